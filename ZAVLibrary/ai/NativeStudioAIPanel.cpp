@@ -254,10 +254,11 @@ std::vector<std::string> NativeStudioAIPanel::takeOutbox() {
 }
 
 void NativeStudioAIPanel::undoAIChanges() {
-    if (onUndoAll) {
-        onUndoAll();
+    // The line says what happened: with nothing to put back (the sound as the AI found it, or another
+    // sound open) it would claim a change that never was.
+    if (onUndoAll && onUndoAll()) {
+        addLine("You put the sound back as it was before your AI started.", true);
     }
-    addLine("You put the sound back as it was before your AI started.", true);
 }
 
 void NativeStudioAIPanel::keepAIChanges() {

@@ -83,7 +83,8 @@ public:
     void setViews(AIPanelViews* views);
 
     // ---- Hooks of the window and the Studio page (each skipped when unset)
-    std::function<void()> onUndoAll;
+    // Puts the open sound back as it was before the AI started; whether anything was put back.
+    std::function<bool()> onUndoAll;
     std::function<void()> onKeep;
     std::function<void(const std::string& layerID)> onPlayLayer;
     // Reads and writes the stored style; without it the style counts as unset.

@@ -9,6 +9,7 @@
 #include "studio/session/StudioMixDown.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -41,7 +42,8 @@ public:
     virtual const std::optional<StudioMix>& aiCheckpoint() const = 0;
     virtual void setAICheckpoint(std::optional<StudioMix> checkpoint) = 0;
 
-    // Whether the Studio page has been built in this run.
+    // Whether a sound has been opened in Studio's editor in this run, by the person or by the AI. Until
+    // then the open sound is a placeholder nobody chose, and the first call starts a new sound instead.
     virtual bool composed() const = 0;
 
     // Where playback starts, in seconds: the default start of new layers.
@@ -72,11 +74,18 @@ public:
     // ---- Page operations
 
     // Opens a new empty "Untitled" sound (tempo 120, 2 bars, 30 s, no layers) in the editor and shows
-    // the sources; the page is built afterwards (`composed` true).
+    // the sources (`composed` true afterwards).
     virtual void startNewSound() = 0;
 
-    // Puts the open sound back to the checkpoint as one undo step and deletes its AI frames.
-    virtual void revertAIChanges() = 0;
+    // Puts the open sound back to the checkpoint as one undo step and deletes its AI frames; whether it
+    // was put back (nothing is without a checkpoint of the open sound that differs from it).
+    virtual bool revertAIChanges() = 0;
+
+    // Brings Studio's editor forward on the open sound when the start page is in front; nothing when the
+    // editor already shows.
+    virtual void showEditor() {}
+    // `opened` runs whenever a sound opens in the editor (none: nothing runs).
+    virtual void setOnSoundOpened(std::function<void()> opened) { (void)opened; }
 
     // Appends the layer to the open sound as one undo step, gives it a colour, selects it, refreshes the
     // lanes and the inspector and renders it.
@@ -111,6 +120,9 @@ public:
     virtual void setCue(double seconds) = 0;
     // Plays the open sound from the cue.
     virtual void startPlayback() = 0;
+    // Why the last start of playback played nothing ("No audio output device is available."); none when
+    // it could play.
+    virtual std::optional<std::string> playbackFailure() const { return std::nullopt; }
 
     // ---- The person's library
 

@@ -109,6 +109,12 @@ json aiPlay(StudioAIHost& host, const json& arguments) {
     }
     host.setCue(std::max(aiNumberArgument(arguments, "from").value_or(0), 0.0));
     host.startPlayback();
+    // Told "Playing" while nothing can be heard, the AI would go on as if the person listened.
+    if (!host.isPlaying()) {
+        if (const auto failure = host.playbackFailure()) {
+            return studioAIErrorReply(*failure);
+        }
+    }
     return studioAITextReply("Playing from " + studioAITimeText(host, host.cue()) + ".");
 }
 

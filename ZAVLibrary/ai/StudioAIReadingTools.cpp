@@ -188,30 +188,44 @@ std::string joinedTimeLabels(const std::vector<std::string>& labels) {
     return joined;
 }
 
-// The asked times that gave no picture, as sentences: those outside the video, then those it could not
-// be read at; empty when every time gave one.
+// Why the asked times gave no picture, as sentences: those before the video's start and past its end
+// are counted (an asked time can be any number, and is not written out), those inside it that could not
+// be read are listed.
 std::string missingFramesText(const std::vector<double>& asked, const std::vector<StudioAIFrame>& frames,
                               double duration) {
-    std::vector<StudioAIFrame> outside;
+    std::size_t before = 0;
+    std::size_t past = 0;
     std::vector<StudioAIFrame> unread;
     std::size_t next = 0; // the reader keeps the asked order, leaving out what it skips
     for (const double time : asked) {
         if (next < frames.size() && frames[next].time == time) {
             ++next;
-        } else if (!(time >= 0 && time <= duration)) {
-            outside.push_back({time, {}});
+        } else if (time < 0) {
+            ++before;
+        } else if (!(time <= duration)) {
+            ++past;
         } else {
             unread.push_back({time, {}});
         }
     }
+    const auto times = [](std::size_t count) {
+        return count == 1 ? std::string("1 time asked for lies") : std::to_string(count) + " times asked for lie";
+    };
+    const std::string runs = ", which runs from 0.00 s to " + formattedForAI("%.2f", duration) + " s.";
     std::string text;
-    if (!outside.empty()) {
-        text = joinedTimeLabels(frameTimeLabels(outside)) + (outside.size() == 1 ? " is" : " are") +
-               " outside the video, which runs from 0.00 s to " + formattedForAI("%.2f", duration) + " s.";
+    if (past > 0) {
+        text = times(past) + " past the end of the video" + runs;
+    }
+    if (before > 0) {
+        text += std::string(text.empty() ? "" : " ") + times(before) + " before the start of the video" +
+                (past > 0 ? "." : runs);
     }
     if (!unread.empty()) {
         text += std::string(text.empty() ? "" : " ") + "No picture could be read at " +
                 joinedTimeLabels(frameTimeLabels(unread)) + ".";
+    }
+    if (text.empty()) {
+        text = "no time was asked for; give times within the video" + runs;
     }
     return text;
 }
@@ -284,15 +298,14 @@ Task<json> aiVideoFrames(StudioAIHost& host, json arguments) {
         text = "Frames at " + joinedTimeLabels(frameTimeLabels(frames)) + " of the video (it starts at " +
                formattedForAI("%.2f", offset) + " s in the sound).";
         if (picked.remaining > 0 && picked.firstRemaining) {
+            // A time of the AI's own list can be any number: written as tools read times.
             text += " " + std::to_string(picked.remaining) + " more: call video_frames again with from " +
-                    formattedForAI("%.3f", *picked.firstRemaining) + " (same to and every_frames).";
+                    formattedForAI("%.3f", std::clamp(*picked.firstRemaining, 0.0, kStudioAILatestTime)) +
+                    " (same to and every_frames).";
         }
-    }
-    const std::string missing = missingFramesText(picked.times, frames, duration);
-    if (frames.empty()) {
-        text = "No frames: " + missing;
-    } else if (!missing.empty()) {
-        text += " Left out: " + missing;
+    } else {
+        // Not one picture: the reply is an error that says why.
+        text = "No frames: " + missingFramesText(picked.times, frames, duration);
     }
     json content = json::array({json{{"text", text}, {"type", "text"}}});
     for (json& picture : frameImagesForAI(frames)) {

@@ -1,5 +1,6 @@
 #include "shell/AIToolBridge.h"
 
+#include "ai/StudioAIQuestionTools.h"
 #include "ai/StudioMCPServer.h"
 
 #include "model/NativeLibraryModel.h"
@@ -133,9 +134,26 @@ Task<nlohmann::json> AIToolBridge::handleAIToolCall(std::string name, nlohmann::
         panel_.clientConnected(client);
         co_return studioMCPToolResult("Hello.", false);
     }
+    // A relay that outlived a restart of the program does not greet it again: its first call says that
+    // an AI is connected, so that the panel says so and passes on what the person writes.
+    if (!panel_.isConnected()) {
+        panel_.clientConnected(std::nullopt);
+    }
+    // The decision row follows the open sound, also when the person opens another one between calls.
+    studio->watchOpenedSounds([this, life = std::weak_ptr<int>(life_)] {
+        if (!life.expired()) {
+            refreshDecision();
+        }
+    });
+    // A plan, a step or a question is for the person's eyes: the editor with the panel comes forward.
+    const bool forThePerson = name == "show_plan" || name == "step" || name == "ask_user";
+    if (forThePerson) {
+        studio->showEditorForAI();
+    }
     panel_.beginWorking();
     const auto& readOnly = readOnlyAITools();
-    if (std::find(readOnly.begin(), readOnly.end(), name) == readOnly.end()) {
+    const bool mayChange = std::find(readOnly.begin(), readOnly.end(), name) == readOnly.end();
+    if (mayChange) {
         studio->ensureAICheckpoint();
     }
     ++callsRunning_;
@@ -147,6 +165,17 @@ Task<nlohmann::json> AIToolBridge::handleAIToolCall(std::string name, nlohmann::
     // The page may have been rebuilt while the tool ran: ask again.
     studio = window_ && studio_ ? studio_() : nullptr;
     const bool changed = studio && studio->aiChangedSound();
+    // The AI's changes are shown where they happen, whatever was in front.
+    if (changed && mayChange) {
+        studio->showEditorForAI();
+    }
+    // An unanswered question is told to be still on the person's screen: it is, wherever they went meanwhile.
+    if (studio && name == "ask_user" && result.is_object() && resultText(name, result) == kAIStillDeciding) {
+        if (window_->screen() != QStringLiteral("studio")) {
+            window_->showScreen(QStringLiteral("studio"));
+        }
+        studio->showEditorForAI();
+    }
     panel_.setHasChanges(changed);
     panel_.setDecisionVisible(changed);
     if (!result.is_object()) {
@@ -178,12 +207,21 @@ void AIToolBridge::aiClientsChanged(int count) {
     }
 }
 
-void AIToolBridge::undoAIChanges() {
+bool AIToolBridge::undoAIChanges() {
+    bool putBack = false;
     if (StudioAIController* studio = window_ && studio_ ? studio_() : nullptr) {
-        studio->revertAIChanges();
+        putBack = studio->revertAIChanges();
     }
     panel_.setHasChanges(false);
     panel_.setDecisionVisible(false);
+    return putBack;
+}
+
+void AIToolBridge::refreshDecision() {
+    StudioAIController* studio = window_ && studio_ ? studio_() : nullptr;
+    const bool changed = studio && studio->aiChangedSound();
+    panel_.setHasChanges(changed);
+    panel_.setDecisionVisible(changed);
 }
 
 void AIToolBridge::keepAIChanges() {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,8 +29,14 @@ public:
     virtual void ensureAICheckpoint() = 0;
     virtual Task<nlohmann::json> runAITool(std::string name, nlohmann::json arguments) = 0;
     virtual bool aiChangedSound() const = 0;
-    virtual void revertAIChanges() = 0;
+    // Whether the sound was put back.
+    virtual bool revertAIChanges() = 0;
     virtual void clearAICheckpoint() = 0;
+    // Shows the open sound in Studio's editor when the start page is in front (with no sound opened yet,
+    // the new one the AI's first call starts), so that the person sees what the AI does or asks.
+    virtual void showEditorForAI() = 0;
+    // `opened` runs whenever a sound opens in the editor, by the person or the AI (the latest given wins).
+    virtual void watchOpenedSounds(std::function<void()> opened) = 0;
     // The id of the open mix (its AI frames folder is named after it); none without one.
     virtual std::optional<std::string> openMixID() const = 0;
 };
@@ -40,6 +47,8 @@ public:
     virtual ~AIPanel() = default;
     virtual void clientConnected(const std::optional<std::string>& client) = 0;
     virtual void clientDisconnected() = 0;
+    // Whether the panel counts an AI application as connected.
+    virtual bool isConnected() const = 0;
     virtual void beginWorking() = 0;
     virtual void restartIdleTimer() = 0;
     // The person's messages since the last call, now marked as seen by the AI.
@@ -50,7 +59,7 @@ public:
     virtual void setDecisionVisible(bool visible) = 0;
     // The window the panel serves, with the bridge's Undo AI Changes and Keep; a panel that shows nothing
     // needs none of it.
-    virtual void attach(NativeWindowController& window, std::function<void()> undo, std::function<void()> keep) {
+    virtual void attach(NativeWindowController& window, std::function<bool()> undo, std::function<void()> keep) {
         (void)window;
         (void)undo;
         (void)keep;
@@ -86,7 +95,8 @@ public:
     Task<nlohmann::json> handleAIToolCall(std::string name, nlohmann::json arguments);
 
     void aiClientsChanged(int count);
-    void undoAIChanges();
+    // Whether the sound was put back.
+    bool undoAIChanges();
     void keepAIChanges();
     void feedbackNotify(const std::string& message, bool succeeded);
     // After a Studio tab closed (`proceeded`): rebuilds the Studio page unless Studio shows again. While a
@@ -100,6 +110,9 @@ public:
     int memoryReturns() const { return memoryReturns_; }
 
 private:
+    // The decision row offered exactly while the open sound differs from its AI checkpoint.
+    void refreshDecision();
+
     QPointer<NativeWindowController> window_;
     std::function<StudioAIController*()> studio_;
     AIPanel& panel_;
@@ -107,6 +120,7 @@ private:
     int callsRunning_ = 0;        // tool calls awaiting the Studio page
     bool recycleWaiting_ = false; // the page's rebuild waits for them
     TimerHandle memoryReturn_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0); // what the page calls back holds it weakly
 };
 
 } // namespace zav

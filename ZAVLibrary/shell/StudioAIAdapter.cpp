@@ -38,9 +38,24 @@ bool StudioAIAdapter::aiChangedSound() const {
     return host_ != nullptr && zav::aiChangedSound(*host_);
 }
 
-void StudioAIAdapter::revertAIChanges() {
+bool StudioAIAdapter::revertAIChanges() {
+    return host_ != nullptr && host_->revertAIChanges();
+}
+
+void StudioAIAdapter::showEditorForAI() {
+    if (host_ == nullptr) {
+        return;
+    }
+    // Nothing opened yet: what the person is to see is the new sound the call starts, not the placeholder.
+    if (!host_->composed()) {
+        host_->startNewSound();
+    }
+    host_->showEditor();
+}
+
+void StudioAIAdapter::watchOpenedSounds(std::function<void()> opened) {
     if (host_ != nullptr) {
-        host_->revertAIChanges();
+        host_->setOnSoundOpened(std::move(opened));
     }
 }
 

@@ -17,8 +17,10 @@ public:
     void ensureAICheckpoint() override;
     Task<nlohmann::json> runAITool(std::string name, nlohmann::json arguments) override;
     bool aiChangedSound() const override;
-    void revertAIChanges() override;
+    bool revertAIChanges() override;
     void clearAICheckpoint() override;
+    void showEditorForAI() override;
+    void watchOpenedSounds(std::function<void()> opened) override;
     std::optional<std::string> openMixID() const override;
 
 private:

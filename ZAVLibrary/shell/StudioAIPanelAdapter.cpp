@@ -36,7 +36,7 @@ StudioAIPanelAdapter::~StudioAIPanelAdapter() {
     panel_.reset();
 }
 
-void StudioAIPanelAdapter::attach(NativeWindowController& window, std::function<void()> undo,
+void StudioAIPanelAdapter::attach(NativeWindowController& window, std::function<bool()> undo,
                                   std::function<void()> keep) {
     window_ = &window;
     currentAdapter() = this;
@@ -106,6 +106,10 @@ void StudioAIPanelAdapter::clientConnected(const std::optional<std::string>& cli
         lendStudioHosts();
         panel_->clientConnected(client);
     }
+}
+
+bool StudioAIPanelAdapter::isConnected() const {
+    return panel_ && panel_->connected();
 }
 
 void StudioAIPanelAdapter::clientDisconnected() {

@@ -21,9 +21,10 @@ public:
     explicit StudioAIPanelAdapter(UserDefaults& defaults);
     ~StudioAIPanelAdapter() override;
 
-    void attach(NativeWindowController& window, std::function<void()> undo, std::function<void()> keep) override;
+    void attach(NativeWindowController& window, std::function<bool()> undo, std::function<void()> keep) override;
     void clientConnected(const std::optional<std::string>& client) override;
     void clientDisconnected() override;
+    bool isConnected() const override;
     void beginWorking() override;
     void restartIdleTimer() override;
     std::vector<std::string> takeOutbox() override;

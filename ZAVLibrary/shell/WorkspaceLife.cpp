@@ -109,7 +109,7 @@ WorkspaceLife::WorkspaceLife(NativeWindowController& window, ShellEnvironment& e
     }
     ai.removeAIFrames = [](const std::string& mixID) { removeAIFrameFolder(mixID); };
     aiPanel = environment.aiPanel;
-    aiPanel->attach(window, [this] { ai.undoAIChanges(); }, [this] { ai.keepAIChanges(); });
+    aiPanel->attach(window, [this] { return ai.undoAIChanges(); }, [this] { ai.keepAIChanges(); });
     ai.rebuildStudioPage = [this] { this->window.rebuildStudioPage(); };
     window.onStudioTabClosed = [this] { ai.recycleStudioPage(); };
     window.sourceButton().setHandler([this] { library.showLibraryMenu(); });

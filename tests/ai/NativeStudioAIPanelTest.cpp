@@ -374,16 +374,28 @@ TEST_F(AIPanelFixture, messagesWaitInTheOutboxForTheNextCallOnlyWhileConnected) 
     EXPECT_TRUE(panel.takeOutbox().empty());
 }
 
-TEST_F(AIPanelFixture, undoAndKeepRunTheirHooksAndSaySo) {
+TEST_F(AIPanelFixture, undoAndKeepRunTheirHooksAndUndoSaysSoOnlyWhenTheSoundWasPutBack) {
+    const std::string putBack = "You put the sound back as it was before your AI started.";
+    const auto lines = [&] { return views.group() ? views.group()->lines.size() : 0u; };
     int undone = 0;
     int kept = 0;
     panel.undoAIChanges();
-    EXPECT_EQ(views.group()->lines.back().first, "You put the sound back as it was before your AI started.");
-    panel.onUndoAll = [&] { ++undone; };
+    EXPECT_EQ(lines(), 0u) << "no hook: nothing was put back";
+    bool putsBack = false;
+    panel.onUndoAll = [&] {
+        ++undone;
+        return putsBack;
+    };
     panel.onKeep = [&] { ++kept; };
     panel.undoAIChanges();
-    panel.keepAIChanges();
     EXPECT_EQ(undone, 1);
+    EXPECT_EQ(lines(), 0u) << "the hook put nothing back";
+    putsBack = true;
+    panel.undoAIChanges();
+    ASSERT_EQ(lines(), 1u);
+    EXPECT_EQ(views.group()->lines.back().first, putBack);
+    panel.keepAIChanges();
+    EXPECT_EQ(undone, 2);
     EXPECT_EQ(kept, 1);
     EXPECT_EQ(views.group()->lines.back().first, "Kept. Undo AI Changes now starts from here.");
 }

@@ -173,29 +173,48 @@ TEST(StudioAIVideoFrames, twelvePicturesFollowTheTextAndTheRestIsAnnounced) {
     }
     EXPECT_TRUE(std::filesystem::exists(studioAIFrameRoot() / host.mix().id / studioAIFrameFileName(0.16)));
 
-    // Times outside the video are skipped by the reader, and the reply names them; with no time inside
-    // it the reply is an error that says which times were asked. A video replaced by something else
-    // gives no picture, and the reply says so.
+    // Times outside the video are skipped by the reader, and the text lists only the frames returned;
+    // with no picture at all the reply is an error that says why, and no asked number is written out
+    // (any number can be asked). A video replaced by something else gives no picture, and the reply says so.
     const json asked = callAITool(host, "video_frames", {{"times", {1.0, -1, 400}}});
     ASSERT_EQ(asked.at("content").size(), 2u);
     EXPECT_FALSE(asked.at("isError").get<bool>());
-    EXPECT_EQ(asked.at("content")[0].at("text"),
-              "Frames at 1.00 s of the video (it starts at 1.50 s in the sound). Left out: -1.00 s, 400.00 s are "
-              "outside the video, which runs from 0.00 s to 2.00 s.");
-    const json outside = callAITool(host, "video_frames", {{"times", {7.5}}});
-    ASSERT_EQ(outside.at("content").size(), 1u);
-    EXPECT_TRUE(outside.at("isError").get<bool>());
-    EXPECT_EQ(outside.at("content")[0].at("text"),
-              "No frames: 7.50 s is outside the video, which runs from 0.00 s to 2.00 s.");
-    const json past = callAITool(host, "video_frames", {{"from", 3}, {"to", 5}});
-    EXPECT_EQ(past.at("content")[0].at("text"),
-              "No frames: 3.00 s is outside the video, which runs from 0.00 s to 2.00 s.");
+    EXPECT_EQ(asked.at("content")[0].at("text"), "Frames at 1.00 s of the video (it starts at 1.50 s in the sound).");
+    const std::string pastEnd = "1 time asked for lies past the end of the video, which runs from 0.00 s to 2.00 s.";
+    struct Case {
+        json arguments;
+        std::string text;
+    };
+    for (const Case& c : {Case{{{"times", {7.5}}}, "No frames: " + pastEnd},
+                          Case{{{"from", 3}, {"to", 5}}, "No frames: " + pastEnd},
+                          Case{{{"from", 1e308}}, "No frames: " + pastEnd},
+                          Case{{{"times", {-1e308}}},
+                               "No frames: 1 time asked for lies before the start of the video, which runs from "
+                               "0.00 s to 2.00 s."},
+                          Case{{{"times", {-1, 1e308, 1e300}}},
+                               "No frames: 2 times asked for lie past the end of the video, which runs from 0.00 s "
+                               "to 2.00 s. 1 time asked for lies before the start of the video."},
+                          Case{{{"times", json::array()}},
+                               "No frames: no time was asked for; give times within the video, which runs from "
+                               "0.00 s to 2.00 s."}}) {
+        const json outside = callAITool(host, "video_frames", c.arguments);
+        ASSERT_EQ(outside.at("content").size(), 1u) << c.arguments;
+        EXPECT_TRUE(outside.at("isError").get<bool>()) << c.arguments;
+        EXPECT_EQ(outside.at("content")[0].at("text"), c.text) << c.arguments;
+    }
+    // A thirteenth time of the AI's own list is written as tools read times: at most 600 s.
+    json thirteen = json::array();
+    for (int i = 0; i < 12; ++i) {
+        thirteen.push_back(0.1 * i);
+    }
+    thirteen.push_back(1e308);
+    const std::string more = callAITool(host, "video_frames", {{"times", thirteen}}).at("content")[0].at("text");
+    EXPECT_TRUE(more.ends_with(" 1 more: call video_frames again with from 600.000 (same to and every_frames)."))
+        << more;
     test_sounds::writeBytes(video, "not a video any more");
     const json unreadable = callAITool(host, "video_frames", {{"times", {1.0, 9}}});
     EXPECT_EQ(unreadable.at("content").size(), 1u);
-    EXPECT_EQ(unreadable.at("content")[0].at("text"),
-              "No frames: 9.00 s is outside the video, which runs from 0.00 s to 2.00 s. No picture could be read "
-              "at 1.00 s.");
+    EXPECT_EQ(unreadable.at("content")[0].at("text"), "No frames: " + pastEnd + " No picture could be read at 1.00 s.");
     removeAIFrameFolder(host.mix().id);
 }
 

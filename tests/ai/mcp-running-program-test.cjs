@@ -20,12 +20,16 @@ async function main() {
     const client = await connectThroughRelay(Client, StdioClientTransport, relayProgram, runtime,
                                              'zav-running-program-test');
     assert.equal((await client.listTools()).tools.length, 27);
+    // A real AI application reads and thinks before its first call: what Studio does with it must not
+    // depend on how soon it comes.
+    await new Promise(resolve => setTimeout(resolve, 1000));
 
     const unknown = await client.callTool({ name: 'no_such_tool', arguments: {} });
     assert.equal(textOf(unknown), 'Unknown tool no_such_tool.');
     assert.equal(unknown.isError, true);
 
-    // No sound was open: the first call starts a new, empty one in Studio's editor.
+    // No sound was opened: the first call starts a new, empty one in Studio's editor, never the page's
+    // placeholder (the greeting built the page a second ago).
     const project = JSON.parse(textOf(await client.callTool({ name: 'get_project', arguments: {} })));
     assert.match(project.name, /^Untitled/);
     assert.deepEqual(project.layers, []);

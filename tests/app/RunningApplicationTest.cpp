@@ -12,6 +12,7 @@
 #include "platform/AudioDevice.h"
 
 #include "RunningStudioEditingSteps.h"
+#include "RunningStudioAISteps.h"
 #include "TemporaryFolder.h"
 #include "TestClips.h"
 #include "TestSounds.h"
@@ -2535,21 +2536,11 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     StudioPageSession& studio = studioPage->session();
 
     // The person allows the AI: Allow… and, after the sheet's countdown, the confirming Allow.
-    studioPage->showConnectAISheet();
-    NativeConnectAISheet* sheet = NativeConnectAISheet::current();
-    ASSERT_NE(sheet, nullptr);
-    running.click(sheet->primaryButton());
-    ASSERT_TRUE(running.waitFor([&] {
-        NativeButton* allow = sheet->allowButton();
-        return allow != nullptr && allow->isVisible() && allow->isEnabled();
-    }, std::chrono::seconds(20)));
-    running.click(*sheet->allowButton());
-    const std::filesystem::path runtime = running.home() / "runtime";
-    ASSERT_TRUE(running.waitFor([&] { return std::filesystem::exists(runtime / "zav-mcp.sock"); },
-                                std::chrono::seconds(20)));
-    if (NativeConnectAISheet* open = NativeConnectAISheet::current()) {
-        open->closeSheet();
+    allowTheAIInStudio(running, *studioPage);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
     }
+    const std::filesystem::path runtime = running.home() / "runtime";
 
     // A 2 s reference video, chosen in the Video pill's panel.
     const std::filesystem::path movie = running.home() / "Reference.mp4";
@@ -2654,6 +2645,21 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
         return laneIDs() == ids;
     }, std::chrono::seconds(10)));
     running.settle();
+}
+
+// The AI, allowed above, as a real AI application works: a second after connecting. Its changes bring the
+// editor forward on the open sound, its question shows wherever the person was, and Undo AI Changes does
+// what it says after the sound was opened again (tests/app/RunningStudioAISteps.cpp).
+TEST_F(NewcomerSession, theAIsChangesToTheOpenSoundBringTheEditorForwardFromTheStartPageAndTheExplorer) {
+    aiChangesBringTheEditorForwardSteps(app());
+}
+
+TEST_F(NewcomerSession, theAIsQuestionFromTheStartPageShowsAndAClickAnswersIt) {
+    aiQuestionFromTheStartPageSteps(app());
+}
+
+TEST_F(NewcomerSession, undoAIChangesOnTheSoundOpenedAgainFromRecentPutsItBackAndSaysSoOnlyThen) {
+    undoAIChangesAfterOpeningAgainSteps(app());
 }
 
 TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothingCanBeGenerated) {

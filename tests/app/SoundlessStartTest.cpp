@@ -1,9 +1,11 @@
 #include "PrivateSoundServer.h"
 #include "RunningApplication.h"
+#include "RunningStudioAISteps.h"
 #include "ScopedVariable.h"
 #include "TestAudioSink.h"
 
 #include "model/NativeLibraryModel.h"
+#include "shell/NativeWindowController.h"
 #include "platform/AudioDevice.h"
 
 #include <QAbstractItemModel>
@@ -41,6 +43,9 @@ TEST(SoundlessStart, theWindowOpensOnAServerWithoutAnOutputAndPlayingSaysSo) {
         << "status: " << model.status();
     EXPECT_FALSE(model.isPlaying());
     EXPECT_TRUE(clickRow(1)) << "the window answers";
+    // Studio's Play says the same, and runs no playhead over silence.
+    studioPlayWithoutAnOutputSteps(*running);
+    running->window().showScreen(QStringLiteral("explorer"));
 
     ASSERT_TRUE(server.loadModule("module-null-sink", {"sink_name=zav_start_sink", "rate=48000"}));
     ASSERT_TRUE(running->waitForOutputReadings());

@@ -1,5 +1,6 @@
 #include "ShellLifeFixture.h"
 #include "ai/StudioAIFrames.h"
+#include "ai/StudioAIQuestionTools.h"
 #include "ai/helpers/FakeStudioAIHost.h"
 #include "platform/ManualMainQueue.h"
 #include "shell/StudioAIAdapter.h"
@@ -164,6 +165,88 @@ TEST_F(AIToolBridgeTest, thePersonsMessagesReachTheAIAsOneMoreTextAndTheDecision
     EXPECT_EQ(panel->disconnects, 0);
     life.ai.aiClientsChanged(0);
     EXPECT_EQ(panel->disconnects, 1);
+}
+
+// What the person is to see comes forward: a plan, a step or a question brings the editor before the
+// tool runs; a call that changed the sound brings it after; reading calls leave the page in front as it is.
+TEST_F(AIToolBridgeTest, theEditorComesForwardForWhatThePersonIsToSeeAndForTheAIsChanges) {
+    WorkspaceLife& life = openLife();
+    int shownWhileRunning = -1;
+    studio.whileRunning = [&] { shownWhileRunning = studio.editorShown; };
+    struct Case {
+        const char* tool;
+        bool changed;    // the open sound differs from its checkpoint after the call
+        int before;      // times the editor was brought forward before the tool ran
+        int after;       // and in all, after it
+    };
+    for (const Case& c : {Case{"ask_user", false, 1, 1}, Case{"show_plan", false, 1, 1}, Case{"step", false, 1, 1},
+                          Case{"get_project", false, 0, 0}, Case{"get_project", true, 0, 0},
+                          Case{"check_mix", true, 0, 0}, Case{"add_block", true, 0, 1},
+                          Case{"set_layer", false, 0, 0}, Case{"play", true, 0, 1}}) {
+        SCOPED_TRACE(std::string(c.tool) + (c.changed ? " changed" : " unchanged"));
+        studio.editorShown = 0;
+        studio.changed = c.changed;
+        call(life, c.tool);
+        EXPECT_EQ(shownWhileRunning, c.before);
+        EXPECT_EQ(studio.editorShown, c.after);
+        EXPECT_EQ(controller->screen(), "studio");
+    }
+}
+
+// A question left unanswered is told to be still on the person's screen: the window brings it back there
+// if the person went elsewhere while it waited; an answered one leaves the window where it is.
+TEST_F(AIToolBridgeTest, anUnansweredQuestionIsOnScreenWhenTheAIIsToldItIs) {
+    WorkspaceLife& life = openLife();
+    studio.whileRunning = [&] { controller->showScreen(QStringLiteral("explorer")); };
+    studio.nextResult = studioMCPToolResult(kAIStillDeciding, false);
+    call(life, "ask_user", {{"question", "Left or right?"}});
+    EXPECT_EQ(controller->screen(), "studio");
+    EXPECT_EQ(studio.editorShown, 2) << "before the question and after its wait";
+    studio.editorShown = 0;
+    studio.nextResult = studioMCPToolResult("The person answered: Left", false);
+    call(life, "ask_user", {{"question", "Left or right?"}});
+    EXPECT_EQ(controller->screen(), "explorer");
+    EXPECT_EQ(studio.editorShown, 1);
+}
+
+// A relay that outlived a restart of the program does not greet it again: its first call marks the panel
+// connected (once), so that what the person types is kept for the AI.
+TEST_F(AIToolBridgeTest, aFirstCallWithoutGreetingMarksThePanelConnectedOnce) {
+    WorkspaceLife& life = openLife();
+    ASSERT_FALSE(panel->isConnected());
+    call(life, "get_project");
+    EXPECT_EQ(panel->connected, (std::vector<std::optional<std::string>>{std::nullopt}));
+    call(life, "add_block");
+    EXPECT_EQ(panel->connected.size(), 1u) << "already connected";
+    life.ai.aiClientsChanged(0);
+    call(life, "_hello", {{"client", "Claude"}});
+    call(life, "get_project");
+    EXPECT_EQ(panel->connected, (std::vector<std::optional<std::string>>{std::nullopt, "Claude"}));
+}
+
+// The decision row follows the open sound: opening a sound asks again whether it has AI changes to take
+// back, and Undo AI Changes answers whether it put anything back.
+TEST_F(AIToolBridgeTest, theDecisionRowFollowsTheSoundOpenedAndUndoSaysWhetherItPutTheSoundBack) {
+    WorkspaceLife& life = openLife();
+    EXPECT_FALSE(studio.onOpened) << "nothing is watched before the AI's first call";
+    studio.changed = true;
+    call(life, "add_block");
+    ASSERT_TRUE(panel->decisionVisible);
+    ASSERT_TRUE(studio.onOpened);
+    studio.changed = false; // another sound opened
+    studio.onOpened();
+    EXPECT_FALSE(panel->decisionVisible);
+    EXPECT_FALSE(panel->hasChanges);
+    studio.changed = true; // the AI's sound again, its checkpoint kept
+    studio.onOpened();
+    EXPECT_TRUE(panel->decisionVisible);
+    EXPECT_TRUE(panel->hasChanges);
+    EXPECT_TRUE(life.ai.undoAIChanges());
+    EXPECT_FALSE(panel->decisionVisible);
+    EXPECT_FALSE(life.ai.undoAIChanges()) << "nothing left to put back";
+    studioPresent = false;
+    studio.onOpened();
+    EXPECT_FALSE(panel->decisionVisible);
 }
 
 TEST_F(AIToolBridgeTest, theStudioPageIsRebuiltAfterItsTabClosedUnlessStudioShows) {

@@ -109,8 +109,16 @@ public:
     bool hasChanges = false;
     bool decisionVisible = false;
 
-    void clientConnected(const std::optional<std::string>& client) override { connected.push_back(client); }
-    void clientDisconnected() override { ++disconnects; }
+    void clientConnected(const std::optional<std::string>& client) override {
+        connected.push_back(client);
+        on = true;
+    }
+    void clientDisconnected() override {
+        ++disconnects;
+        on = false;
+    }
+    bool isConnected() const override { return on; }
+    bool on = false;
     void beginWorking() override { ++working; }
     void restartIdleTimer() override { ++idleRestarts; }
     std::vector<std::string> takeOutbox() override { return std::exchange(outbox, {}); }
@@ -142,8 +150,15 @@ public:
     // Runs inside each call, while the bridge awaits it.
     std::function<void()> whileRunning;
     bool aiChangedSound() const override { return changed; }
-    void revertAIChanges() override { ++reverts; }
+    bool revertAIChanges() override {
+        ++reverts;
+        return std::exchange(changed, false);
+    }
     void clearAICheckpoint() override { ++clears; }
+    void showEditorForAI() override { ++editorShown; }
+    void watchOpenedSounds(std::function<void()> opened) override { onOpened = std::move(opened); }
+    int editorShown = 0;
+    std::function<void()> onOpened;
     std::optional<std::string> openMixID() const override { return mix; }
 };
 

@@ -27,13 +27,20 @@ bool NativeStudioPlayer::prepareEngine() {
         if (!engine_->isRunning()) {
             engine_->start();
         }
-        return engine_->isRunning();
+        if (!engine_->isRunning()) {
+            failure_ = engine_->lastFailure().value_or(kNoOutputDeviceMessage);
+            return false;
+        }
+        failure_.reset();
+        return true;
     }
     auto node = StudioPlayerNode::create(queue_);
     auto engine = std::make_unique<AudioEngine>(device_, node);
     if (!engine->start()) {
+        failure_ = engine->lastFailure().value_or(kNoOutputDeviceMessage);
         return false;
     }
+    failure_.reset();
     engine_ = std::move(engine);
     node_ = std::move(node);
     return true;
@@ -96,7 +103,11 @@ void NativeStudioPlayer::playTimeline(std::shared_ptr<const StudioRenderer::Outp
     }
     if (mix) {
         const auto n = static_cast<std::int64_t>(mix->left.size());
-        if (start < static_cast<double>(n) / kSampleRate && prepareEngine()) {
+        if (start < static_cast<double>(n) / kSampleRate) {
+            // Without a device nothing would be heard: no clock runs over silence, and `failure` says why.
+            if (!prepareEngine()) {
+                return;
+            }
             const auto a = static_cast<std::int64_t>(start * kSampleRate);
             const double e = std::trunc(duration * kSampleRate);
             const std::int64_t end =

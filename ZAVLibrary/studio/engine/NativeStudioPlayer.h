@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zav {
@@ -32,6 +33,8 @@ public:
     // Plays the pair once from `start` seconds, or repeatedly from the beginning.
     void play(const std::vector<float>& left, const std::vector<float>& right, bool looping, double start);
     // Runs the clock over a timeline of `duration` seconds from `start` and plays the rendered mix, if any.
+    // When there is audio to play and no output can be opened, nothing starts and `failure` holds the
+    // device's sentence (before the mix is rendered the clock runs alone, opening nothing).
     void playTimeline(std::shared_ptr<const StudioRenderer::Output> mix, double duration, double start);
     void stop();
     void shutdown();
@@ -44,6 +47,9 @@ public:
     std::function<void()> onFinish;
 
     std::int64_t generation() const { return generation_; }
+    // Why the last start could not open the output ("No audio output device is available."); none
+    // after a start that could.
+    const std::optional<std::string>& failure() const { return failure_; }
     bool isPrepared() const { return engine_ != nullptr; }
     const std::shared_ptr<StudioPlayerNode>& node() const { return node_; }
 
@@ -60,6 +66,7 @@ private:
     std::unique_ptr<AudioEngine> engine_;
     std::shared_ptr<StudioPlayerNode> node_;
     std::optional<double> started_;
+    std::optional<std::string> failure_;
     double startOffset_ = 0;
     double duration_ = 0;
     bool looping_ = false;

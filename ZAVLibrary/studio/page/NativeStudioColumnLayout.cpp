@@ -219,8 +219,8 @@ bool NativeStudioController::aiChangedSound() const {
     return session_->aiChangedSound();
 }
 
-void NativeStudioController::revertAIChanges() {
-    session_->revertAIChanges();
+bool NativeStudioController::revertAIChanges() {
+    return session_->revertAIChanges();
 }
 
 void NativeStudioController::clearAICheckpoint() {

@@ -344,6 +344,9 @@ void NativeStudioController::finishSkeleton() {
 }
 
 void NativeStudioController::applyChange(int kind) {
+    if (static_cast<StudioChange::Kind>(kind) == StudioChange::Kind::opened && aiHost_) {
+        aiHost_->soundOpened();
+    }
     switch (static_cast<StudioChange::Kind>(kind)) {
     case StudioChange::Kind::opened:
     case StudioChange::Kind::selection:
@@ -487,6 +490,10 @@ void NativeStudioController::showEditorPage(QWidget* tile) {
         self->canvas_->setFocus(Qt::OtherFocusReason);
     });
     grow->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool NativeStudioController::editorInFront() const {
+    return composed_ && editPage_ && !editPage_->isHidden() && startPage_ && startPage_->isHidden();
 }
 
 void NativeStudioController::backToAllSounds() {

@@ -181,6 +181,8 @@ public:
     void showEditorPage(QWidget* tile);
     // Back to the start page from the editor.
     void backToAllSounds();
+    // Whether the editor page is in front (not the start page).
+    bool editorInFront() const;
     std::int64_t transition() const { return transition_; }
 
     // ---- The editor page's controls (their handlers)
@@ -379,7 +381,7 @@ public:
 
     void ensureAICheckpoint();
     bool aiChangedSound() const;
-    void revertAIChanges();
+    bool revertAIChanges();
     void clearAICheckpoint();
     std::optional<std::string> openMixID() const;
     // ---- Saving and exporting

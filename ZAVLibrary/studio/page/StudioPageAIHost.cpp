@@ -3,6 +3,7 @@
 #include "ai/StudioAIFrames.h"
 #include "model/NativeLibraryModel.h"
 #include "storage/library/LibraryStore.h"
+#include "studio/engine/NativeStudioPlayer.h"
 #include "studio/page/NativeStudioController.h"
 #include "studio/session/StudioPageSession.h"
 
@@ -31,7 +32,7 @@ void StudioPageAIHost::setAICheckpoint(std::optional<StudioMix> checkpoint) {
 }
 
 bool StudioPageAIHost::composed() const {
-    return page_.composed();
+    return session_.soundOpened();
 }
 
 double StudioPageAIHost::cue() const {
@@ -90,8 +91,24 @@ void StudioPageAIHost::startNewSound() {
     page_.startBlankSound();
 }
 
-void StudioPageAIHost::revertAIChanges() {
-    session_.revertAIChanges();
+bool StudioPageAIHost::revertAIChanges() {
+    return session_.revertAIChanges();
+}
+
+void StudioPageAIHost::showEditor() {
+    page_.view();
+    page_.composePages();
+    if (!page_.editorInFront()) {
+        page_.showEditorPage(nullptr);
+    }
+}
+
+void StudioPageAIHost::soundOpened() {
+    if (onSoundOpened_) {
+        // A copy: the callback may install another.
+        std::function<void()> opened = onSoundOpened_;
+        opened();
+    }
 }
 
 void StudioPageAIHost::appendLayer(StudioLayer layer) {
@@ -141,6 +158,11 @@ void StudioPageAIHost::setCue(double seconds) {
 
 void StudioPageAIHost::startPlayback() {
     session_.startPlayback();
+}
+
+std::optional<std::string> StudioPageAIHost::playbackFailure() const {
+    const auto& player = session_.transport().player;
+    return player ? player->failure() : std::nullopt;
 }
 
 // ---- The person's library

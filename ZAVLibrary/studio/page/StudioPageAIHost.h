@@ -20,8 +20,10 @@ public:
     const StudioMix& mix() const override;
     const std::optional<StudioMix>& aiCheckpoint() const override;
     void setAICheckpoint(std::optional<StudioMix> checkpoint) override;
-    // Whether the page has been built in this run. Until then the first tool call starts a new sound;
-    // afterwards every call works on the open sound, whether the editor or the start page is in front.
+    // Whether a sound has been opened in the editor in this run (the person's or the AI's). Until then the
+    // open sound is the page's placeholder and the first tool call starts a new sound, however long after
+    // the page was built it comes; afterwards every call works on the open sound, whichever page is in
+    // front.
     bool composed() const override;
     double cue() const override;
     std::optional<double> timeUnitsRate() const override;
@@ -35,7 +37,11 @@ public:
     int aiFrameDetail() const override;
 
     void startNewSound() override;
-    void revertAIChanges() override;
+    bool revertAIChanges() override;
+    void showEditor() override;
+    void setOnSoundOpened(std::function<void()> opened) override { onSoundOpened_ = std::move(opened); }
+    // The page tells the host that a sound opened in the editor.
+    void soundOpened();
     void appendLayer(StudioLayer layer) override;
     void commitMix(StudioMix mix) override;
     void refreshLanes() override;
@@ -48,6 +54,7 @@ public:
     void togglePlayback() override;
     void setCue(double seconds) override;
     void startPlayback() override;
+    std::optional<std::string> playbackFailure() const override;
 
     const std::vector<LibrarySnapshot::Item>& libraryItems() const override;
     std::string displayName(const LibrarySnapshot::Item& item) const override;
@@ -59,6 +66,7 @@ private:
     NativeStudioController& page_;
     StudioPageSession& session_;
     NativeLibraryModel& model_;
+    std::function<void()> onSoundOpened_;
 };
 
 } // namespace zav

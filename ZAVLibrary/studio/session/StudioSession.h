@@ -198,7 +198,8 @@ public:
         return document_.layersToActOn(layerID);
     }
     // Plays the open sound from the cue: the soloed layer or the mixdown, with the clock running over the
-    // whole play length. Leaves compare mode.
+    // whole play length. Leaves compare mode. Without an output device nothing starts and a notice says
+    // the device's sentence (the player's `failure`).
     void startPlayback();
     // The stopped state; it does not stop the player itself, except to end a note recording.
     void stopPlayback();
@@ -733,8 +734,11 @@ public:
     // The checkpoint belongs to the open sound and differs from it.
     bool aiChangedSound() const;
     // Puts the sound back to the checkpoint as one undo step (deleting the AI's frames); with nothing
-    // changed, or another sound open, only drops the checkpoint.
-    void revertAIChanges();
+    // changed, or another sound open, only drops the checkpoint. Whether the sound was put back.
+    bool revertAIChanges();
+    // Whether a sound has been opened in the editor since the session began (by the person or the AI):
+    // until then the open sound is the page's placeholder, which nobody chose.
+    bool soundOpened() const { return soundOpened_; }
     void clearAICheckpoint() { history_.aiCheckpoint.reset(); }
     // The AI connection keeps its own checkpoint (none drops it); it counts only for the sound it holds.
     void setAICheckpoint(std::optional<StudioMix> checkpoint) { history_.aiCheckpoint = std::move(checkpoint); }
@@ -901,6 +905,7 @@ private:
     StudioLayerEditing layerEditing_;
     StudioSoundShaping soundShaping_;
     StudioChangeObservers observers_;
+    bool soundOpened_ = false;
     StudioVideoLane videoLane_;
     TimerHandle layoutSave_;
     // Layers whose notes panel the person closed.

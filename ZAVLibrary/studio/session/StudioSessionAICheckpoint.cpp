@@ -22,22 +22,22 @@ bool StudioSession::aiChangedSound() const {
     return checkpoint && checkpoint->id == document_.mix.id && !(*checkpoint == document_.mix);
 }
 
-void StudioSession::revertAIChanges() {
+bool StudioSession::revertAIChanges() {
     removeAIFrameFolder(document_.mix.id);
     if (!history_.aiCheckpoint) {
-        return;
+        return false;
     }
     if (!aiChangedSound()) {
         history_.aiCheckpoint.reset();
-        return;
+        return false;
     }
     StudioMix before = std::move(*history_.aiCheckpoint);
     history_.aiCheckpoint.reset();
-    removeAIFrameFolder(document_.mix.id);
     commitMix(std::move(before));
     refreshLanes();
     refreshInspector();
     scheduleRemix(false);
+    return true;
 }
 
 void StudioSession::scheduleLayoutSave(std::function<std::optional<ColumnWidths>()> measure) {

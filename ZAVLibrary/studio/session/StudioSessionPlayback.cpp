@@ -1,5 +1,6 @@
 #include "studio/engine/StudioLayerAudio.h"
 #include "studio/engine/StudioLayerChain.h"
+#include "storage/app/NativeActivityCenter.h"
 #include "studio/session/StudioSession.h"
 
 #include <algorithm>
@@ -45,6 +46,13 @@ void StudioSession::startPlayback() {
         audio = renderWork_.mixed;
     }
     transport_.player->playTimeline(std::move(audio), document_.playLength(), document_.cue);
+    if (const auto& failure = transport_.player->failure()) {
+        // No output to play on: the person is told so, as the library's player tells them, rather than
+        // shown a playhead running over silence.
+        services_.activity.postNotice(*failure, NativeActivityCenter::LogEntry::Outcome::failed);
+        stopPlayback();
+        return;
+    }
     // The video starts where the sound does (the player starts from 0 when the cue lies past the end).
     if (const auto at = transport_.player->position()) {
         videoLane_.preview->play(*at);

@@ -55,11 +55,13 @@ public:
         sources.clear();
         isComposed = true;
     }
-    void revertAIChanges() override {
+    bool revertAIChanges() override {
         ++reverts;
-        if (checkpoint) {
-            commitMix(*checkpoint);
+        if (!checkpoint || *checkpoint == open) {
+            return false;
         }
+        commitMix(*checkpoint);
+        return true;
     }
     void appendLayer(StudioLayer layer) override {
         ++appended;

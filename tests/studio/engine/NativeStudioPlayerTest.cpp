@@ -189,14 +189,20 @@ TEST_F(StudioPreviewPlayer, thePositionIsNoneWhenNothingPlays) {
     EXPECT_FALSE(player->position().has_value());
 }
 
-TEST_F(StudioPreviewPlayer, withoutADeviceAPlayIsSilentAndNothingBreaks) {
+TEST_F(StudioPreviewPlayer, withoutADeviceAPlayStartsNothingAndSaysWhy) {
+    NullAudioDevice listed; // its devices: one output
     device.setDevices({});
     const auto left = ramp(100);
     player->play(left, left, false, 0);
     EXPECT_FALSE(player->position().has_value());
     EXPECT_FALSE(player->isPrepared());
     player->playTimeline(mixOf(100), 1.0, 0);
-    EXPECT_EQ(player->position(), 0.0) << "the clock runs without sound";
+    EXPECT_FALSE(player->position().has_value()) << "no clock runs over silence";
+    EXPECT_EQ(player->failure(), std::optional<std::string>(kNoOutputDeviceMessage));
+    device.setDevices(listed.devices());
+    player->playTimeline(mixOf(100), 1.0, 0);
+    EXPECT_EQ(player->position(), 0.0) << "an output again: it plays";
+    EXPECT_FALSE(player->failure());
 }
 
 TEST_F(StudioPreviewPlayer, aDeviceThatGoesAwayMidPlayIsOpenedAgainForTheNextPlay) {

@@ -3,6 +3,9 @@
 
 #include "ai/StudioAIExecutor.h"
 #include "ai/StudioAIHost.h"
+#include "platform/AudioDevice.h"
+#include "platform/NullAudioDevice.h"
+#include "storage/app/NativeActivityCenter.h"
 #include "studio/model/StudioTimeUnits.h"
 #include "studio/page/StudioTimelineWidgets.h"
 #include "studio/views/timeline/NativeStudioLane.h"
@@ -120,7 +123,6 @@ TEST_F(StudioPageAIHostTest, aBuiltPageWorksOnTheOpenSoundWhicheverViewIsInFront
     const Case cases[] = {
         {"the editor in front", true, false},
         {"back on the start page", true, true},
-        {"the start page, nothing opened yet", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +167,155 @@ TEST_F(StudioPageAIHostTest, aBuiltPageWorksOnTheOpenSoundWhicheverViewIsInFront
         ASSERT_TRUE(page->session().aiCheckpoint());
         EXPECT_EQ(*page->session().aiCheckpoint(), open) << "the checkpoint is the open sound";
     }
+}
+
+// A page built long before the first call, with nothing opened in its editor, holds only its placeholder:
+// the first call, a reading one too, starts a new empty sound and shows it in the editor, and nothing
+// lands on the placeholder. What decides is whether a sound was opened, never how long the page has stood.
+TEST_F(StudioPageAIHostTest, aBuiltPageWithNothingOpenedStartsANewSoundForTheFirstCall) {
+    for (const char* first : {"get_project", "add_block"}) {
+        SCOPED_TRACE(first);
+        reduceMotion = true;
+        page.reset();
+        window.reset();
+        shown();
+        ASSERT_TRUE(page->composed());
+        queue.advance(5); // the person reads the start page; the AI thinks
+        drain();
+        const StudioMix placeholder = page->session().mix();
+        ASSERT_FALSE(placeholder.layers.empty()) << "the page's placeholder has its default layer";
+        EXPECT_FALSE(host().composed());
+
+        const json result = call(first, {{"block_id", "tone"}, {"at", 0.5}});
+        ASSERT_FALSE(failed(result)) << text(result);
+        EXPECT_TRUE(host().composed());
+        EXPECT_NE(page->session().mix().id, placeholder.id);
+        EXPECT_TRUE(page->session().mix().name.starts_with("Untitled")) << page->session().mix().name;
+        EXPECT_TRUE(page->editorInFront()) << "the editor shows the new sound";
+        if (std::string(first) == "add_block") {
+            ASSERT_EQ(layerIDs(), std::vector<std::string>{text(result).substr(text(result).size() - 36)})
+                << "the sound holds the AI's layer only";
+        } else {
+            EXPECT_TRUE(layerIDs().empty());
+        }
+        // The next call works on the same sound.
+        const std::string started = page->session().mix().id;
+        ASSERT_FALSE(failed(call("add_block", {{"block_id", "tone"}, {"at", 1}})));
+        EXPECT_EQ(page->session().mix().id, started);
+    }
+}
+
+// The editor comes forward on the open sound when the start page is in front, and stays when it shows;
+// every sound opened in the editor is announced to the AI side, by the person's opening or the AI's.
+TEST_F(StudioPageAIHostTest, theEditorComesForwardOnTheOpenSoundAndOpeningsAreAnnounced) {
+    reduceMotion = true;
+    shown();
+    int opened = 0;
+    host().setOnSoundOpened([&] { ++opened; });
+    openOneLayerSound();
+    EXPECT_EQ(opened, 1);
+    const std::string sound = page->session().mix().id;
+    page->backToAllSounds();
+    test::runPostedEvents();
+    ASSERT_FALSE(page->editorInFront());
+    host().showEditor();
+    test::runPostedEvents();
+    EXPECT_TRUE(page->editorInFront());
+    EXPECT_EQ(page->session().mix().id, sound) << "the same sound, not a new one";
+    host().showEditor();
+    EXPECT_TRUE(page->editorInFront());
+    EXPECT_EQ(opened, 1) << "showing the editor opens nothing";
+    host().startNewSound();
+    EXPECT_EQ(opened, 2);
+    host().setOnSoundOpened(nullptr);
+    openOneLayerSound();
+    EXPECT_EQ(opened, 2);
+}
+
+// Undo AI Changes follows the sound: opened again unchanged, the sound the AI changed keeps its
+// checkpoint (also after another sound was open in between), and Undo puts it back; changed by something
+// else in the meantime, or another sound open, Undo has nothing to put back and says so.
+TEST_F(StudioPageAIHostTest, theSoundTheAIChangedKeepsItsCheckpointWhenOpenedAgainUnchanged) {
+    struct Case {
+        const char* name;
+        bool otherInBetween; // another sound opened before going back
+        bool changedInBetween; // the stored sound changed while it was not open
+    };
+    for (const Case& c : {Case{"straight back", false, false}, Case{"after another sound", true, false},
+                          Case{"changed in between", false, true}}) {
+        SCOPED_TRACE(c.name);
+        reduceMotion = true;
+        page.reset();
+        window.reset();
+        shown();
+        openOneLayerSound();
+        const StudioMix before = page->session().mix();
+        ASSERT_FALSE(failed(call("add_block", {{"block_id", "tone"}, {"at", 0.25}})));
+        const StudioMix changed = page->session().mix();
+        ASSERT_TRUE(aiChangedSound(host()));
+
+        page->backToAllSounds();
+        drain();
+        if (c.otherInBetween) {
+            openOneLayerSound();
+            EXPECT_FALSE(aiChangedSound(host())) << "another sound: nothing of the AI's to take back";
+            EXPECT_FALSE(host().revertAIChanges());
+            page->backToAllSounds();
+            drain();
+        }
+        if (c.changedInBetween) {
+            std::vector<StudioMix> stored;
+            for (const auto& draft : page->session().storedDrafts()) {
+                stored.push_back(*draft);
+                if (draft->id == changed.id) {
+                    stored.back().tempo = 90;
+                }
+            }
+            page->session().writeDrafts(stored);
+        }
+        page->openDraftWithID(changed.id);
+        drain();
+        test::runPostedEvents();
+        ASSERT_EQ(page->session().mix().id, changed.id);
+        ASSERT_TRUE(page->editorInFront());
+        if (c.changedInBetween) {
+            EXPECT_FALSE(aiChangedSound(host()));
+            EXPECT_FALSE(host().revertAIChanges());
+            EXPECT_EQ(page->session().mix().tempo, 90) << "nothing was put back";
+            continue;
+        }
+        EXPECT_TRUE(aiChangedSound(host()));
+        EXPECT_TRUE(host().revertAIChanges());
+        drain();
+        EXPECT_EQ(page->session().mix().layers, before.layers) << "the sound as before the AI";
+        EXPECT_FALSE(host().revertAIChanges()) << "once put back there is nothing more";
+    }
+}
+
+// With no output device Studio's Play says so, as the library's player does, and runs no clock over
+// silence; the AI's play is told the same sentence as an error. With a device both play.
+TEST_F(StudioPageAIHostTest, playWithoutAnOutputDeviceSaysSoToThePersonAndToTheAI) {
+    reduceMotion = true;
+    shown();
+    audio.setDevices({}); // a machine without any output
+    openOneLayerSound();
+    drain();
+    page->togglePlayback();
+    EXPECT_FALSE(page->session().transport().isPlaying()) << "no playhead runs over silence";
+    ASSERT_TRUE(model->activity().notice());
+    EXPECT_EQ(model->activity().notice()->message, kNoOutputDeviceMessage);
+    const json played = call("play", {{"from", 0}});
+    EXPECT_TRUE(failed(played));
+    EXPECT_EQ(text(played), kNoOutputDeviceMessage);
+    EXPECT_FALSE(page->session().transport().isPlaying());
+
+    NullAudioDevice withOutput; // its default devices: one output
+    audio.setDevices(withOutput.devices());
+    const json playing = call("play", {{"from", 0}});
+    EXPECT_FALSE(failed(playing)) << text(playing);
+    EXPECT_EQ(text(playing), "Playing from " + StudioTimeUnits::formatTime(true, page->session().document().unitsRate, 0) + ".");
+    EXPECT_TRUE(page->session().transport().isPlaying());
+    page->togglePlayback();
 }
 
 // The layer ids the AI holds go on working after the person goes back to the start page.
