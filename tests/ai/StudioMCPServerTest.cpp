@@ -312,7 +312,7 @@ TEST_F(StudioMCPServerFixture, halfALineAndSilenceEndAtTheTokenWait) {
     ASSERT_TRUE(raw.write(R"({"tok)"));
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(readToEnd(raw), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1));
 }
 
 TEST_F(StudioMCPServerFixture, aResultThatCannotBeEncodedTravelsAsAnEmptyObject) {

@@ -1396,7 +1396,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
             continue; // folded away by a section clicked before it
         }
         const QStringList before = editorState();
-        const bool changed = running.clickChanges(*target, running.observe());
+        const bool changed = running.clickChanges(*target, running.observe(), [&] { return editorState() != before; });
         if (!changed && editorState() == before) {
             editorIdle << controlName;
         }
@@ -3052,7 +3052,8 @@ PageSweep sweepPageButtons(RunningApplication& running, const std::function<QWid
             continue;
         }
         const QPointer<QAbstractButton> clicked(target);
-        const bool changed = running.clickChanges(*target, running.observe());
+        const bool changed = running.clickChanges(*target, running.observe(),
+                                                  [&] { return clicked && selected(clicked) != wasSelected; });
         const bool turned = clicked && selected(clicked) != wasSelected;
         if (!changed && !turned) {
             sweep.idle << name;
