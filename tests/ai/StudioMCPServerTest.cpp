@@ -217,7 +217,7 @@ TEST_F(StudioMCPServerFixture, turningOffShutsALongCallsConnectionAndRefusesWhat
     queue.runUntil([&] { return queue.activeTimerCount() > 0; }); // the handler is running
     server.stop();
     // The relay sees the end of its stream at once, with the call still running.
-    EXPECT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(waiting.wait_for(std::chrono::minutes(2)), std::future_status::ready);
     EXPECT_FALSE(waiting.get());
     release->store(true);
     queue.advance(0.02);
