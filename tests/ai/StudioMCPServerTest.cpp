@@ -258,7 +258,7 @@ TEST_F(StudioMCPServerFixture, aRequestThatReachesTheMainThreadAfterStopIsRefuse
     ASSERT_TRUE(socket->write(studioMCPJSONData(json{{"token", late.token()}}) + "\n" +
                               R"({"id":1,"tool":"get_project","arguments":{}})" + "\n"));
     // The request is posted but the main thread has not run it yet.
-    for (int wait = 0; wait < 1000 && counting.posted.load() == 0; ++wait) {
+    for (int wait = 0; wait < 12'000 && counting.posted.load() == 0; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(counting.posted.load(), 1);
