@@ -165,7 +165,8 @@ function(zav_tests folder)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:${ZAV_TEST_OPTIMIZATION}>)
     zav_set_warnings(${target})
     zav_unity(${target} ${ZAV_TEST_UNITY_BATCH})
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    # Listing a program's tests takes a moment; the limit is for one that hangs, also on a loaded machine.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 600
         PROPERTIES ENVIRONMENT "ZAV_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/NativeResources")
 endfunction()
 

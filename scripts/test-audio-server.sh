@@ -24,8 +24,10 @@ start_test_audio_server() {
         -L "module-null-source source_name=zav_test_source rate=48000 channels=2" \
         >"$test_audio_folder/daemon.log" 2>&1 &
     test_audio_pid=$!
-    for _ in $(seq 1 100); do
-        [[ -S "$socket" ]] && break
+    # The socket comes once the daemon listens (a loaded machine may take a while; the limit is for a
+    # daemon that hangs).
+    local deadline=$((SECONDS + 120))
+    while [[ ! -S "$socket" ]] && ((SECONDS < deadline)); do
         kill -0 "$test_audio_pid" 2>/dev/null || break
         sleep 0.05
     done

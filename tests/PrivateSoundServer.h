@@ -50,7 +50,14 @@ public:
             process_.reset();
             return false;
         }
-        for (int i = 0; i < 250 && !std::filesystem::exists(socket_); ++i) {
+        // The socket comes once the daemon listens; a daemon that ends has failed to start. The limit is
+        // for one that hangs, also on a loaded machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!std::filesystem::exists(socket_) && std::chrono::steady_clock::now() < deadline) {
+            if (process_->poll()) {
+                process_.reset();
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return running();

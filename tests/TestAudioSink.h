@@ -110,7 +110,7 @@ public:
     MonitorRecording& operator=(const MonitorRecording&) = delete;
 
     // Reads until `count` more samples have arrived or `timeout` passes; false on a timeout or an end.
-    bool readSamples(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    bool readSamples(std::size_t count, std::chrono::milliseconds timeout = std::chrono::minutes(2)) {
         const std::size_t target = bytes_.size() + count * sizeof(float);
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         char chunk[16'384];

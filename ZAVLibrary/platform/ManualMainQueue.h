@@ -41,7 +41,8 @@ public:
 
     // Runs posted work as it arrives (from background threads too) until `done` gives true or
     // `timeout` of real time passes; returns whether `done` became true. Virtual time does not move.
-    bool runUntil(const std::function<bool()>& done, Seconds timeout = Seconds(10));
+    // The default is a limit only work that never ends reaches, however loaded the machine is.
+    bool runUntil(const std::function<bool()>& done, Seconds timeout = Seconds(120));
 
     // The number of timers that are registered and not cancelled.
     std::size_t activeTimerCount() const;

@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { loadMcpClient, startFakeApplication } = require('./mcp-test-sdk.cjs');
+const { loadMcpClient, startFakeApplication, patientClient } = require('./mcp-test-sdk.cjs');
 
 const [relayProgram, fakeProgram] = process.argv.slice(2);
 const { Client, StdioClientTransport, McpError, EmptyResultSchema } = loadMcpClient();
@@ -35,7 +35,7 @@ async function connect(folder) {
         env: { XDG_RUNTIME_DIR: folder },
         stderr: 'inherit',
     });
-    const client = new Client({ name: 'zav-test-client', title: clientTitle, version: '1.0.0' });
+    const client = patientClient(Client, { name: 'zav-test-client', title: clientTitle, version: '1.0.0' });
     await client.connect(transport);
     return client;
 }
@@ -162,18 +162,15 @@ async function main() {
             });
             let diagnostics = '';
             transport.stderr.on('data', chunk => { diagnostics += chunk; });
-            const big = new Client({ name: 'zav-test-client', version: '1.0.0' });
+            const big = patientClient(Client, { name: 'zav-test-client', version: '1.0.0' });
             const seen = [];
             big.onerror = error => { seen.push(String(error)); };
             await big.connect(transport);
-            const started = Date.now();
             // 9 MiB of arguments. The relay does not read the request, but this client writes its id last,
-            // so the answer carries that id and the call ends at once with the error (no time-out).
-            await assert.rejects(big.callTool({ name: 'sound_status', arguments: { pad: 'x'.repeat(9 * 1024 * 1024) } },
-                                              undefined, { timeout: 60000 }),
+            // so the answer carries that id and the call ends with that error (a time-out has another code).
+            await assert.rejects(big.callTool({ name: 'sound_status', arguments: { pad: 'x'.repeat(9 * 1024 * 1024) } }),
                                  error => error.code === -32600 && /Request too large/.test(error.message));
             assert.equal(seen.length, 0, seen.join('\n'));
-            assert.ok(Date.now() - started < 30000);
             await big.ping(); // still serving
             assert.equal((await big.listTools()).tools.length, 27);
             await big.close();

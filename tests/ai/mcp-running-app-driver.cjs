@@ -13,7 +13,7 @@ const [relayProgram, runtime] = process.argv.slice(2);
 const { Client, StdioClientTransport } = loadMcpClient();
 
 const thinkingTime = 1000;
-const longestCall = 180000; // a question waits for the person's click
+const longestCall = 600000; // a question waits for the person's click; only a fault reaches this
 
 async function main() {
     const client = await connectThroughRelay(Client, StdioClientTransport, relayProgram, runtime,

@@ -13,7 +13,6 @@ const [relayProgram, runtime] = process.argv.slice(2);
 const { Client, StdioClientTransport } = loadMcpClient();
 
 const uuid = '[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}';
-const askTimeout = 180000;
 
 async function main() {
     const client = await connectThroughRelay(Client, StdioClientTransport, relayProgram, runtime,
@@ -81,8 +80,7 @@ async function main() {
                  "The plan is on the person's screen. Mark each step with step as you go.");
     assert.equal(studioText(await call('step', { index: 1, status: 'done' })), 'Noted.');
     console.log('ask: Dark or bright?');
-    assert.equal(studioText(await call('ask_user', { question: 'Dark or bright?', choices: ['Dark', 'Bright'] },
-                                   { options: { timeout: askTimeout } })),
+    assert.equal(studioText(await call('ask_user', { question: 'Dark or bright?', choices: ['Dark', 'Bright'] })),
                  'The person answered: Bright');
 
     // Hostile calls: each refused with its sentence, the sound as it was, the window still answering.

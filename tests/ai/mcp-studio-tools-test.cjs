@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { loadMcpClient, startFakeApplication } = require('./mcp-test-sdk.cjs');
+const { loadMcpClient, startFakeApplication, patientClient } = require('./mcp-test-sdk.cjs');
 
 const [relayProgram, fakeProgram] = process.argv.slice(2);
 const { Client, StdioClientTransport } = loadMcpClient();
@@ -30,7 +30,7 @@ async function main() {
         const application = await startFakeApplication(fakeProgram, folder, ['--studio']);
         const transport = new StdioClientTransport({ command: relayProgram, args: ['--mcp'],
                                                      env: { XDG_RUNTIME_DIR: folder }, stderr: 'inherit' });
-        const client = new Client({ name: 'zav-tools-client', version: '1.0.0' });
+        const client = patientClient(Client, { name: 'zav-tools-client', version: '1.0.0' });
         await client.connect(transport);
 
         const project = await client.callTool({ name: 'get_project', arguments: {} });
@@ -85,15 +85,11 @@ async function main() {
         assert.equal(textOf(plan), "The plan is on the person's screen. Mark each step with step as you go.");
         const step = await client.callTool({ name: 'step', arguments: { index: 1, status: 'done' } });
         assert.equal(textOf(step), 'Noted.');
-        const askTimeout = 180000;
-        assert.ok(askTimeout > 60000);
         const answered = await client.callTool(
-            { name: 'ask_user', arguments: { question: 'Dark or bright?', choices: ['Dark', 'Bright'] } },
-            undefined, { timeout: askTimeout });
+            { name: 'ask_user', arguments: { question: 'Dark or bright?', choices: ['Dark', 'Bright'] } });
         assert.equal(answered.isError, false);
         assert.equal(textOf(answered), 'The person answered: Dark');
-        const unasked = await client.callTool({ name: 'ask_user', arguments: { question: '' } },
-                                              undefined, { timeout: askTimeout });
+        const unasked = await client.callTool({ name: 'ask_user', arguments: { question: '' } });
         assert.equal(unasked.isError, true);
         assert.equal(textOf(unasked), 'Give the question.');
         passed += 1;

@@ -56,13 +56,26 @@ function studioText(result, what = 'the call') {
     return text;
 }
 
+// How long a request may wait for its answer before it counts as never answered: long enough that only a
+// fault reaches it, however loaded the machine is (the client's own default is a minute).
+const requestDeadline = 10 * 60 * 1000;
+
+// A client whose requests wait for their answer up to `requestDeadline` unless a call says otherwise.
+function patientClient(Client, info) {
+    const client = new Client(info);
+    const request = client.request.bind(client);
+    client.request = (message, resultSchema, options) =>
+        request(message, resultSchema, { timeout: requestDeadline, ...options });
+    return client;
+}
+
 // A client of the relay started as `<zav-library> --mcp` over the given runtime folder, connected.
 async function connectThroughRelay(Client, StdioClientTransport, relayProgram, runtime, name) {
     const transport = new StdioClientTransport({ command: relayProgram, args: ['--mcp'],
                                                  env: { XDG_RUNTIME_DIR: runtime }, stderr: 'inherit' });
-    const client = new Client({ name, version: '1.0.0' });
+    const client = patientClient(Client, { name, version: '1.0.0' });
     await client.connect(transport);
     return client;
 }
 
-module.exports = { loadMcpClient, startFakeApplication, studioText, connectThroughRelay };
+module.exports = { loadMcpClient, startFakeApplication, studioText, connectThroughRelay, patientClient, requestDeadline };

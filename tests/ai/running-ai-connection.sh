@@ -7,6 +7,7 @@
 set -euo pipefail
 program="$1"
 client="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/../smoke/desktop-session.sh"
 prefix="${ZAV_NPM_PREFIX:-$(dirname "$client")/../../build/npm}"
 if ! command -v node >/dev/null 2>&1 || [[ ! -d "$prefix/node_modules/@modelcontextprotocol/sdk" ]]; then
     echo "skipped: node or the MCP client package is missing (scripts/setup installs them)"
@@ -33,14 +34,13 @@ printf '{"native:setup-version": 2, "native:background-prompt-seen": true, "nati
 
 "$program" > "$XDG_STATE_HOME/program.log" 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do
-    [[ -S "$XDG_RUNTIME_DIR/zav-mcp.sock" && -s "$XDG_RUNTIME_DIR/zav-mcp.token" ]] && break
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the program ended before it listened:"; cat "$XDG_STATE_HOME/program.log"; exit 1
-    fi
-    sleep 0.2
-done
-if [[ ! -S "$XDG_RUNTIME_DIR/zav-mcp.sock" ]]; then
+listening() { [[ -S "$XDG_RUNTIME_DIR/zav-mcp.sock" && -s "$XDG_RUNTIME_DIR/zav-mcp.token" ]]; }
+listening_or_ended() { listening || process_ended "$pid"; }
+wait_until listening_or_ended || true
+if ! listening && process_ended "$pid"; then
+    echo "the program ended before it listened:"; cat "$XDG_STATE_HOME/program.log"; exit 1
+fi
+if ! listening; then
     echo "the program did not listen on its AI socket"; cat "$XDG_STATE_HOME/program.log"; exit 1
 fi
 [[ "$(stat -c %a "$XDG_RUNTIME_DIR/zav-mcp.sock")" == 600 ]] || { echo "the socket is not 0600"; exit 1; }
@@ -49,11 +49,7 @@ fi
 ZAV_NPM_PREFIX="$prefix" node "$client" "$program" "$XDG_RUNTIME_DIR"
 
 kill -TERM "$pid"
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! wait_until process_ended "$pid"; then
     echo "the program did not end after SIGTERM"; exit 1
 fi
 status=0

@@ -23,8 +23,6 @@
 namespace zav::app_test {
 namespace {
 
-using namespace std::chrono_literals;
-
 // Pool id to (sidebar badge, lane's sounds), for every lane of the automatic board.
 using Counts = std::map<std::string, std::pair<std::optional<std::int64_t>, std::int64_t>>;
 
@@ -65,8 +63,7 @@ std::string describe(const Counts& counts) {
 bool waitForPlacement(RunningApplication& running) {
     NativeLibraryModel& model = running.window().model();
     return running.waitFor(
-        [&] { return !model.content().soundClasses.empty() && !model.poolPlacementRunning() && !model.busy(); },
-        60s);
+        [&] { return !model.content().soundClasses.empty() && !model.poolPlacementRunning() && !model.busy(); });
 }
 
 void checkBadgesEqualLanes(RunningApplication& running, const char* when) {
@@ -120,7 +117,7 @@ TEST(PoolCountsAcrossRestart, theSidebarsPoolBadgesEqualTheBoardsLanesAfterTheFi
         checkBadgesEqualLanes(running, "after the first load");
     }
     RunningApplication again(home, tones);
-    ASSERT_TRUE(again.waitFor([&] { return again.window().model().items().size() == again.soundNames().size(); }, 30s))
+    ASSERT_TRUE(again.waitFor([&] { return again.window().model().items().size() == again.soundNames().size(); }))
         << "the library was not loaded again after the restart";
     checkBadgesEqualLanes(again, "after a restart");
 }

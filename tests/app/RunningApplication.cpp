@@ -213,13 +213,14 @@ void RunningApplication::walkFirstRunSetup() {
 }
 
 bool RunningApplication::waitForOutputReadings() {
+    // The observer begins a reading only once the one before was compared: a third listing shows that
+    // the second reading begun from here has been compared.
     const int from = soundServer().listings();
-    const bool read = waitFor([&] { return soundServer().listings() >= from + 2; }, std::chrono::seconds(15));
-    waitFor([] { return false; }, std::chrono::milliseconds(50)); // the last reading is compared
-    return read;
+    return waitFor([&] { return soundServer().listings() >= from + 3; });
 }
 
-double RunningApplication::levelPlayedOn(const std::string& sink, const std::function<void()>& during) {
+double RunningApplication::levelPlayedOn(const std::string& sink, const std::function<void()>& during,
+                                         std::chrono::milliseconds listen) {
     test_audio::MonitorRecording recording(sink);
     if (!recording.readSamples(2'400)) {
         return -1;
@@ -233,10 +234,14 @@ double RunningApplication::levelPlayedOn(const std::string& sink, const std::fun
         return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
     };
     during();
-    // A null sink renders ahead while idle, so the first sound may take up to 2 s to come out.
-    for (int half = 0; half < 8 && level() <= 0.01; ++half) {
-        waitFor([] { return false; }, std::chrono::milliseconds(500));
-        recording.readSamples(24'000);
+    // A null sink renders ahead while idle, so the first sound may take a while to come out: listened to
+    // half a second at a time, the events of the window handled in between.
+    const auto until = std::chrono::steady_clock::now() + listen;
+    while (level() <= 0.01 && std::chrono::steady_clock::now() < until) {
+        waitFor([] { return false; }, std::chrono::milliseconds(100));
+        if (!recording.readSamples(24'000)) {
+            break;
+        }
     }
     return level();
 }
@@ -392,7 +397,8 @@ RunningApplication::Observation RunningApplication::observe() {
     return seen;
 }
 
-bool RunningApplication::clickChanges(QWidget& widget, const Observation& before) {
+bool RunningApplication::clickChanges(QWidget& widget, const Observation& before,
+                                      const std::function<bool()>& alsoChanged) {
     bool changed = false;
     // A click that opens a modal dialog (at once, or from work it started) returns only once the dialog
     // is answered: look while it shows, then answer its cancel button (or close the modal window).
@@ -412,10 +418,14 @@ bool RunningApplication::clickChanges(QWidget& widget, const Observation& before
     const QPointer<QWidget> guarded(&widget);
     click(widget);
     // Most controls answer at once; work a control starts (a search, a send) or a motion that ends in a
-    // change (the sidebar folding away) gets a moment more: a whole second on a busy machine.
-    (void)QTest::qWaitFor([&] { return changed || !guarded || !(observe() == before); }, 1000);
+    // change (the sidebar folding away) is waited for, as long as a wait for any event (only a control
+    // that changes nothing waits that long). `alsoChanged` answers for a change the observation does
+    // not see.
+    (void)QTest::qWaitFor(
+        [&] { return changed || !guarded || !(observe() == before) || (alsoChanged && alsoChanged()); },
+        static_cast<int>(std::chrono::milliseconds(kEventDeadline).count()));
     QTest::qWait(30);
-    changed = changed || !guarded || !(observe() == before);
+    changed = changed || !guarded || !(observe() == before) || (alsoChanged && alsoChanged());
     watch.stop();
     return changed;
 }

@@ -53,12 +53,20 @@ public:
     // The shortest way through first-run setup to the library of the generated folder; throws when a
     // page never shows.
     void walkFirstRunSetup();
-    // Waits for two readings of the output observer begun now: the program has seen a change of the
-    // sound server made before (and stopped what played, as a change of the default output does).
+    // How long a wait for something the program must do (a page shown, a take written, background work
+    // ended) may take before it counts as never coming: only a fault reaches it, however loaded the
+    // machine is. The waits end as soon as their event comes.
+    static constexpr std::chrono::minutes kEventDeadline{3};
+
+    // Waits for two readings of the output observer begun now, both compared: the program has seen a
+    // change of the sound server made before (and stopped what played, as a change of the default output
+    // does).
     bool waitForOutputReadings();
     // The loudness (root mean square) of what `sink` of the server in PULSE_SERVER plays while `during`
-    // runs and up to 4 s after, or until something is heard; -1 when the sink cannot be recorded.
-    double levelPlayedOn(const std::string& sink, const std::function<void()>& during);
+    // runs and after, until something is heard or `listen` passed; -1 when the sink cannot be recorded.
+    // A check that nothing plays listens for a short `listen`.
+    double levelPlayedOn(const std::string& sink, const std::function<void()>& during,
+                         std::chrono::milliseconds listen = kEventDeadline);
 
     // The visible widget of the main window named `objectName` (none when there is none).
     QWidget* find(const QString& objectName);
@@ -67,7 +75,7 @@ public:
     int listedSounds();
 
     // Runs the event loop until `done` answers true or `timeout` passed; whether it did.
-    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = kEventDeadline);
 
     // A real press and release of the left button at the middle of `widget` as drawn, or at `point`.
     void click(QWidget& widget);
@@ -102,8 +110,8 @@ public:
     };
     Observation observe();
     // Clicks `widget` and tells whether anything `before` saw changed, also inside a dialog the click
-    // runs until it is answered (it is seen, then cancelled).
-    bool clickChanges(QWidget& widget, const Observation& before);
+    // runs until it is answered (it is seen, then cancelled), or `alsoChanged` answers true.
+    bool clickChanges(QWidget& widget, const Observation& before, const std::function<bool()>& alsoChanged = {});
     // Closes what a click opened: menus, dialogs and other windows; the Explorer shows again.
     void settle();
     // The name a sweep reports a control by: its object name, else its text, tool tip or class.

@@ -264,10 +264,11 @@ TEST_F(NewcomerSession, thePracticeSearchPlaysTheSelectedSoundOnReturn) {
     ASSERT_TRUE(recording.readSamples(2'400)) << "the test sink's monitor could not be recorded";
     keys->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(keys, Qt::Key_Return);
-    // The sound server may take a moment to open the stream: up to 5 s of the sink are listened to (the
-    // null sink's monitor is exact zeros until something plays).
+    // The sound server may take a while to open the stream: the sink is listened to until the sound is
+    // heard (the null sink's monitor is exact zeros until something plays).
     constexpr double kHeard = 0.01;
-    for (int half = 0; half < 10 && loudestLevel(recording.samples()) <= kHeard; ++half) {
+    const auto until = std::chrono::steady_clock::now() + RunningApplication::kEventDeadline;
+    while (loudestLevel(recording.samples()) <= kHeard && std::chrono::steady_clock::now() < until) {
         ASSERT_TRUE(recording.readSamples(24'000));
     }
     EXPECT_GT(loudestLevel(recording.samples()), kHeard) << "the practice sound was not heard";
@@ -418,7 +419,7 @@ TEST_F(NewcomerSession, noticesGetOutOfTheWayOnceSetupIsDone) {
     watch.stop();
     EXPECT_TRUE(texts.contains(QStringLiteral("Search options"))) << texts.join(u'|').toStdString();
     // Nothing is left over the page once the notices had their time (8 s at most each, three at most).
-    EXPECT_TRUE(running.waitFor([&] { return toasts->cards().empty(); }, std::chrono::seconds(30)))
+    EXPECT_TRUE(running.waitFor([&] { return toasts->cards().empty(); }))
         << toasts->cards().size() << " notices stay";
     EXPECT_TRUE(running.waitFor([&] { return !toasts->isVisible(); }));
 }
@@ -471,14 +472,6 @@ TEST_F(NewcomerSession, theSourceMenuChangesTheFolderAndTurnsDownWhatCannotBeALi
 namespace zav::app_test {
 namespace {
 
-double rootMeanSquare(const std::vector<float>& samples) {
-    double sum = 0;
-    for (const float sample : samples) {
-        sum += double(sample) * sample;
-    }
-    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
-}
-
 TEST_F(NewcomerSession, theDockFollowsTheSoundAndPlaysAgainAfterTheEnd) {
     const auto sink = test_audio::testSink();
     if (!sink) {
@@ -498,24 +491,27 @@ TEST_F(NewcomerSession, theDockFollowsTheSoundAndPlaysAgainAfterTheEnd) {
     auto* timeLabel = qobject_cast<QLabel*>(time);
     ASSERT_NE(timeLabel, nullptr);
     NativeLibraryModel& model = running.window().model();
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }));
     const QString early = timeLabel->text();
     EXPECT_TRUE(running.waitFor([&] { return timeLabel->text() != early && model.playbackPosition() > 0.2; }))
         << early.toStdString() << " stayed";
     // The end gives the Play state back.
     QWidget* play = running.find(QStringLiteral("playerPlay"));
     ASSERT_NE(play, nullptr);
-    ASSERT_TRUE(running.waitFor([&] { return !model.isPlaying(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(running.waitFor([&] { return !model.isPlaying(); }));
     EXPECT_TRUE(running.waitFor(
         [&] { return play->property("playerSymbol").toString() == QStringLiteral("play.fill"); }));
     // Play after the end plays from the start, and is heard.
     test_audio::MonitorRecording recording(*sink);
     ASSERT_TRUE(recording.readSamples(2'400)) << "the test sink's monitor could not be recorded";
     running.click(*play);
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }));
     EXPECT_LT(model.playbackPosition(), 1.0);
-    ASSERT_TRUE(recording.readSamples(24'000));
-    EXPECT_GT(rootMeanSquare(recording.samples()), 0.01);
+    const auto until = std::chrono::steady_clock::now() + RunningApplication::kEventDeadline;
+    while (loudestLevel(recording.samples()) <= 0.01 && std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(recording.readSamples(24'000));
+    }
+    EXPECT_GT(loudestLevel(recording.samples()), 0.01) << "the sound played again is heard";
 }
 
 // A sound server that stops answering holds up no click: the previews reach it off the main thread, the
@@ -538,8 +534,7 @@ TEST_F(NewcomerSession, aSoundServerThatStopsAnsweringLeavesTheWindowAnswering) 
     EXPECT_GT(server.waiting(), 0) << "the clicks were answered while the server still held its calls";
     EXPECT_FALSE(server.askedOnMainThread());
     server.release();
-    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.1; },
-                                std::chrono::seconds(30)))
+    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.1; }))
         << "the last sound plays once the server answers; status: " << model.status();
     model.stopPlayback();
 }
@@ -805,13 +800,12 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheExplorerScreenActs) {
         // The screen as the sweep began: the sidebar shown.
         if (running.window().sidebarCollapsed()) {
             running.window().toggleSidebarAnimated();
-            running.waitFor([&] { return !running.window().sidebarCollapsed(); }, std::chrono::seconds(3));
+            running.waitFor([&] { return !running.window().sidebarCollapsed(); });
             QTest::qWait(500);
         }
         if (running.find(QStringLiteral("playerPlay")) == nullptr) {
             running.click(*list->viewport(), list->visualRect(list->model()->index(0, 1)).center());
-            running.waitFor([&] { return running.find(QStringLiteral("playerPlay")) != nullptr; },
-                            std::chrono::seconds(3));
+            running.waitFor([&] { return running.find(QStringLiteral("playerPlay")) != nullptr; });
             running.settle();
         }
         // The row's own controls show under the pointer, and the list has the keyboard (a control that
@@ -881,13 +875,15 @@ TEST_F(NewcomerSession, everyEnabledButtonOfTheExplorerScreenActs) {
             return nullptr;
         };
         // On a loaded machine the dock and its menus may still be laying out after the screen is put back:
-        // the control is looked for a little while, and once more after putting the screen back again.
+        // the control is looked for a few seconds, then the screen is put back again and it is waited for
+        // as any event is (only a control that is gone waits that long).
         QAbstractButton* target = nullptr;
         for (int attempt = 0; attempt < 2 && target == nullptr; ++attempt) {
             if (attempt > 0) {
                 prepare();
             }
-            running.waitFor([&] { return (target = findTarget()) != nullptr; }, std::chrono::seconds(3));
+            running.waitFor([&] { return (target = findTarget()) != nullptr; },
+                            attempt == 0 ? std::chrono::milliseconds(3000) : RunningApplication::kEventDeadline);
         }
         if (!target) {
             unreached << name;
@@ -950,8 +946,7 @@ TEST_F(NewcomerSession, aSendToCapCutShowsThePreparedWindowWhoseCardCarriesTheCo
     ASSERT_GE(model.items().size(), 2u);
     const std::vector<LibrarySnapshot::Item> sounds(model.items().begin(), model.items().begin() + 2);
     model.sendToEditor(NativeEditorDestination::capCut, sounds);
-    ASSERT_TRUE(running.waitFor([] { return NativeEditorHandoff::current() != nullptr; },
-                                std::chrono::seconds(20)))
+    ASSERT_TRUE(running.waitFor([] { return NativeEditorHandoff::current() != nullptr; }))
         << "the send ended without a window: " << model.status();
     NativeEditorHandoff& handoff = *NativeEditorHandoff::current();
     EXPECT_TRUE(handoff.isPrepared());
@@ -1402,7 +1397,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
             continue; // folded away by a section clicked before it
         }
         const QStringList before = editorState();
-        const bool changed = running.clickChanges(*target, running.observe());
+        const bool changed = running.clickChanges(*target, running.observe(), [&] { return editorState() != before; });
         if (!changed && editorState() == before) {
             editorIdle << controlName;
         }
@@ -1547,8 +1542,9 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
             test::runPostedEvents();
         }
         QWidget* placePill = nullptr;
-        running.waitFor([&] { return (placePill = control(QStringLiteral("studioVideoPlace"))) != nullptr; },
-                        std::chrono::seconds(2));
+        running.waitFor([&] {
+            return (placePill = control(QStringLiteral("studioVideoPlace"))) != nullptr || studioSession.mix().layers.empty();
+        });
         if (placePill != nullptr) {
             running.click(*placePill);
             NativeCommandMenu* placeMenu = NativeCommandMenu::current();
@@ -1571,8 +1567,7 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         // The video's lane over the timeline: its menu (the Add menu on top) hides the video and a click on
         // the lane shows it again; Layout, both starts and removing it act; the Add menu adds an instrument.
         QWidget* lane = nullptr;
-        ASSERT_TRUE(running.waitFor([&] { return (lane = control(QStringLiteral("studioVideoLane"))) != nullptr; },
-                                    std::chrono::seconds(20)));
+        ASSERT_TRUE(running.waitFor([&] { return (lane = control(QStringLiteral("studioVideoLane"))) != nullptr; }));
         const auto openLaneMenu = [&] {
             const QPoint at(lane->width() - 40, lane->height() / 2);
             QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, lane->mapToGlobal(at));
@@ -1686,10 +1681,8 @@ TEST_F(NewcomerSession, studioOpensFromTheSidebarAndEveryStartControlActs) {
         ASSERT_TRUE(running.clickMenuItem(QStringLiteral("EQ")));
         ASSERT_EQ(studioSession.selectedLayer()->effects.size(), effects + 1);
         // The sweep may have folded the section; its heading opens it again.
-        running.waitFor([&] { return control(QStringLiteral("studioEffectToggle-%1").arg(effects)) != nullptr; },
-                        std::chrono::seconds(1));
         if (QWidget* heading = control(QStringLiteral("studioSection-Effects"));
-            heading != nullptr && control(QStringLiteral("studioEffectToggle-%1").arg(effects)) == nullptr) {
+            heading != nullptr && studioSession.foldedSections().contains("Effects")) {
             running.click(*heading);
         }
         running.waitFor([&] { return control(QStringLiteral("studioEffectToggle-%1").arg(effects)) != nullptr; });
@@ -1777,11 +1770,10 @@ TEST_F(NewcomerSession, twoTakesFromTheStudioStartPageEndInTheEditorAndInYourSou
         const NativeStudioRecorder& recorder = *session.transport().recorder;
         ASSERT_TRUE(running.waitFor([&] { return recorder.isRecording(); }))
             << "the test sound server's null source records";
-        // Long enough to be kept: a tenth of a second of input has come in.
+        // Long enough to be kept: twice the shortest take's input has come in.
         ASSERT_TRUE(running.waitFor([&] {
-            return recorder.started() &&
-                   std::chrono::system_clock::now() - *recorder.started() > std::chrono::milliseconds(100);
-        }));
+            return recorder.recordedSeconds() > 2 * NativeStudioRecorder::kMinimumSeconds;
+        })) << "the null source's input reaches the take";
         running.click(*control(QStringLiteral("studioRecord")));
         ASSERT_TRUE(running.waitFor([&] { return studio->editPage() != nullptr && studio->editPage()->isVisible(); }))
             << "the editor shows the take";
@@ -1809,7 +1801,7 @@ TEST_F(NewcomerSession, studioKeepsItsSoundsInYourSoundsAndRecoveryWhereEveryRow
     ASSERT_TRUE(running.waitFor([&] {
         return running.find(QStringLiteral("studioStartHeader")) != nullptr &&
                running.find(QStringLiteral("studioSkeleton")) == nullptr;
-    }, std::chrono::seconds(30)));
+    }));
     test::advanceAnimations(400);
     auto* studio = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
     ASSERT_NE(studio, nullptr);
@@ -1843,12 +1835,12 @@ TEST_F(NewcomerSession, studioKeepsItsSoundsInYourSoundsAndRecoveryWhereEveryRow
     ASSERT_NE(kindTile, nullptr);
     running.click(*kindTile);
     test::advanceAnimations(400);
-    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioBack")) != nullptr; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioBack")) != nullptr; }));
     const std::string made = studio->session().mix().id;
     running.click(*control(QStringLiteral("studioBack")));
     ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioStart-home")) != nullptr; }));
     running.click(*control(QStringLiteral("studioStart-home")));
-    ASSERT_TRUE(running.waitFor([&] { return !rowsOf(studio->recentHolder()).empty(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(running.waitFor([&] { return !rowsOf(studio->recentHolder()).empty(); }))
         << "Home lists the kept sound";
     EXPECT_TRUE(studio->navButton(StudioChoices::StartSection::sounds)->title().startsWith(QStringLiteral("Your sounds · ")));
     ASSERT_NE(control(QStringLiteral("studioSeeAll")), nullptr);
@@ -2018,7 +2010,7 @@ TEST_F(NewcomerSession, studioKeepsItsSoundsInYourSoundsAndRecoveryWhereEveryRow
     ASSERT_TRUE(running.waitFor([&] { return madeRow() != nullptr; }));
     running.click(*pillOf(madeRow(), "studioDraftOpen"));
     test::advanceAnimations(400);
-    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioBack")) != nullptr; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioBack")) != nullptr; }));
     EXPECT_EQ(studio->session().mix().id, made);
     running.click(*control(QStringLiteral("studioBack")));
     // Home again, as the steps that follow find Studio.
@@ -2045,7 +2037,7 @@ TEST_F(NewcomerSession, studioSendsToAfterEffectsReadsItsCompAndListsItsShortcut
     ASSERT_TRUE(running.waitFor([&] {
         return running.find(QStringLiteral("studioStartHeader")) != nullptr &&
                running.find(QStringLiteral("studioSkeleton")) == nullptr;
-    }, std::chrono::seconds(30)));
+    }));
     const auto control = [&](const QString& name) -> QWidget* {
         QWidget* found = running.find(name);
         return found != nullptr && found->isVisible() ? found : nullptr;
@@ -2058,7 +2050,7 @@ TEST_F(NewcomerSession, studioSendsToAfterEffectsReadsItsCompAndListsItsShortcut
     const auto logged = [&](std::size_t from, const std::string& message) {
         return running.waitFor([&] {
             return activity.log().size() > from && activity.log().back().message == message;
-        }, std::chrono::seconds(30));
+        });
     };
 
     // "Sound for my comp" reads the comp first.
@@ -2162,7 +2154,7 @@ NativeStudioController* openFirstSoundInStudio(RunningApplication& running) {
             return running.find(QStringLiteral("studioSkeleton")) == nullptr &&
                    (running.find(QStringLiteral("studioStartHeader")) != nullptr ||
                     running.find(QStringLiteral("studioBack")) != nullptr);
-        }, std::chrono::seconds(30))) {
+        })) {
         ADD_FAILURE() << "Studio did not open";
         return nullptr;
     }
@@ -2175,7 +2167,7 @@ NativeStudioController* openFirstSoundInStudio(RunningApplication& running) {
     if (!running.waitFor([&] {
             QWidget* save = running.find(QStringLiteral("studioSave"));
             return save != nullptr && save->isVisible();
-        }, std::chrono::seconds(20))) {
+        })) {
         ADD_FAILURE() << "the editor did not open on the sound";
         return nullptr;
     }
@@ -2240,10 +2232,10 @@ TEST_F(NewcomerSession, savingASoundWhoseEveryLayerIsMutedSaysSoAndLeavesTheLibr
     };
 
     running.click(*control(QStringLiteral("studioSave")));
-    ASSERT_TRUE(running.waitFor([&] { return sentenceCard() != nullptr; }, std::chrono::seconds(20)))
+    ASSERT_TRUE(running.waitFor([&] { return sentenceCard() != nullptr; }))
         << "the notice says why: " << sentence;
     // Whatever the save started has ended once the library's own work is idle again.
-    EXPECT_TRUE(running.waitFor([&] { return activity.activities().empty(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(running.waitFor([&] { return activity.activities().empty(); }));
     test::runPostedEvents();
 
     EXPECT_EQ(files(), before) << "no file was written into the library";
@@ -2299,7 +2291,7 @@ TEST_F(NewcomerSession, anExportedSoundsFileFollowsThePersonsUmask) {
     running.click(*pill);
     ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
     ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Export This Sound…")));
-    ASSERT_TRUE(running.waitFor([&] { return chosen; }, std::chrono::seconds(20))) << "the export panel opened";
+    ASSERT_TRUE(running.waitFor([&] { return chosen; })) << "the export panel opened";
     NativeActivityCenter& activity = running.window().model().activity();
     const auto exportedSaid = [&] {
         const auto log = activity.log();
@@ -2307,7 +2299,7 @@ TEST_F(NewcomerSession, anExportedSoundsFileFollowsThePersonsUmask) {
             return entry.message == "Exported “" + exported.filename().string() + "”";
         });
     };
-    ASSERT_TRUE(running.waitFor([&] { return exportedSaid(); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(running.waitFor([&] { return exportedSaid(); }))
         << exported << "; the last activity: "
         << (activity.log().empty() ? std::string("none") : activity.log().back().message);
     ASSERT_TRUE(std::filesystem::exists(exported)) << "the file is where the panel chose";
@@ -2348,7 +2340,7 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     ASSERT_NE(studioPage, nullptr);
     ASSERT_TRUE(running.waitFor([&] {
         return control(QStringLiteral("studioStartHeader")) != nullptr || control(QStringLiteral("studioCanvas")) != nullptr;
-    }, std::chrono::seconds(30)));
+    }));
     if (control(QStringLiteral("studioCanvas")) == nullptr) {
         if (QWidget* templates = control(QStringLiteral("studioStart-templates"))) {
             running.click(*templates);
@@ -2363,8 +2355,7 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
         ASSERT_NE(kindTile, nullptr);
         running.click(*kindTile);
         test::advanceAnimations(400);
-        ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioCanvas")) != nullptr; },
-                                    std::chrono::seconds(30)));
+        ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioCanvas")) != nullptr; }));
     }
     StudioPageSession& studioSession = studioPage->session();
     ASSERT_FALSE(studioSession.mix().layers.empty());
@@ -2379,7 +2370,7 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     running.window().model().setStateValue("native:studio-ai-style", nlohmann::json());
 
     adapter->clientConnected(std::string("claude-desktop"));
-    ASSERT_TRUE(running.waitFor([&] { return content.isVisible(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return content.isVisible(); }));
     EXPECT_EQ(content.parentWidget(), studioPage->aiPanelDockHost());
     EXPECT_EQ(content.nameLabel().text(), QStringLiteral("Claude Desktop"));
     EXPECT_EQ(content.statusLabel().text(), QStringLiteral("Connected · ready"));
@@ -2399,7 +2390,7 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     auto* card = dynamic_cast<NativeAISoundCard*>(content.streamEntry(content.streamCount() - 1));
     ASSERT_NE(card, nullptr);
     running.click(card->playPill());
-    EXPECT_TRUE(running.waitFor([&] { return studioSession.transport().isPlaying(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(running.waitFor([&] { return studioSession.transport().isPlaying(); }));
     studioSession.stopPlayback();
     // The group's header folds and opens it.
     NativeAIActionGroup* group = content.group();
@@ -2418,12 +2409,12 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     // A question is answered by a click on a choice.
     Job<std::optional<std::string>> asked =
         spawn(running.window().mainQueue(), panel.ask("Dark or bright?", {"Dark", "Bright"}));
-    ASSERT_TRUE(running.waitFor([&] { return content.questionCard().isVisible(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return content.questionCard().isVisible(); }));
     EXPECT_EQ(content.statusLabel().text(), QStringLiteral("Waiting for your answer"));
     const auto choices = content.questionChoices().findChildren<NativeStudioPill*>(QStringLiteral("aiQuestionChoice"));
     ASSERT_EQ(choices.size(), 2);
     running.click(*choices[1]);
-    ASSERT_TRUE(running.waitFor([&] { return asked.isDone(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return asked.isDone(); }));
     EXPECT_EQ(asked.result(), std::optional<std::string>("Bright"));
     EXPECT_FALSE(content.questionCard().isVisible());
     // Keep and Undo AI Changes each close the decision.
@@ -2439,14 +2430,14 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Corner Button")));
     EXPECT_EQ(*running.window().model().stateValue("native:studio-ai-style"), nlohmann::json("standard"));
     NativeAILauncher& launcher = views.launcher();
-    ASSERT_TRUE(running.waitFor([&] { return launcher.isVisible() && views.card().isVisible(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return launcher.isVisible() && views.card().isVisible(); }));
     EXPECT_EQ(content.parentWidget(), &views.card());
     running.click(launcher);
     test::advanceAnimations(400);
-    EXPECT_TRUE(running.waitFor([&] { return !views.card().isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(running.waitFor([&] { return !views.card().isVisible(); }));
     running.click(launcher);
     test::advanceAnimations(400);
-    EXPECT_TRUE(running.waitFor([&] { return views.card().isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(running.waitFor([&] { return views.card().isVisible(); }));
     // The floating window, opened over a 1600×1000 window, where it covers as few of the window's
     // controls as its screen allows (the top-right corner alone would cover the toolbar's), then closed by
     // the person.
@@ -2457,7 +2448,7 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     running.click(content.menuButton());
     ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Floating Window")));
     ASSERT_NE(views.floatingWindow(), nullptr);
-    ASSERT_TRUE(running.waitFor([&] { return views.floatingWindow()->isVisible(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return views.floatingWindow()->isVisible(); }));
     EXPECT_EQ(views.floatingWindow()->windowTitle(), QStringLiteral("Your AI"));
     {
         const QRect floating = views.floatingWindow()->geometry();
@@ -2497,15 +2488,14 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
     EXPECT_TRUE(panel.dismissed());
     // The AI connects again: the window returns; the menu docks the panel, and Hide Panel hides the dock.
     adapter->clientConnected(std::string("claude-desktop"));
-    ASSERT_TRUE(running.waitFor([&] { return views.floatingWindow()->isVisible(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return views.floatingWindow()->isVisible(); }));
     running.click(content.menuButton());
     ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Docked in Studio")));
-    ASSERT_TRUE(running.waitFor([&] { return content.isVisible() && content.parentWidget() == studioPage->aiPanelDockHost(); },
-                                std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return content.isVisible() && content.parentWidget() == studioPage->aiPanelDockHost(); }));
     EXPECT_FALSE(views.floatingWindow()->isVisible());
     running.click(content.menuButton());
     ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Hide Panel")));
-    EXPECT_TRUE(running.waitFor([&] { return !content.isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(running.waitFor([&] { return !content.isVisible(); }));
     adapter->clientDisconnected();
     EXPECT_EQ(content.statusLabel().text(), QStringLiteral("Not connected"));
     running.settle();
@@ -2530,8 +2520,7 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     running.window().showScreen(QStringLiteral("studio"));
     auto* studioPage = dynamic_cast<NativeStudioController*>(running.window().page(QStringLiteral("studio")));
     ASSERT_NE(studioPage, nullptr);
-    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioCanvas")) != nullptr; },
-                                std::chrono::seconds(30)))
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioCanvas")) != nullptr; }))
         << "the previous step left a sound open in the editor";
     StudioPageSession& studio = studioPage->session();
 
@@ -2550,8 +2539,7 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
                     .succeeded());
     running.prompts().movie = movie;
     studioPage->chooseReferenceVideo();
-    ASSERT_TRUE(running.waitFor([&] { return studio.mix().video && studio.videoLane().preview->file(); },
-                                std::chrono::seconds(30)));
+    ASSERT_TRUE(running.waitFor([&] { return studio.mix().video && studio.videoLane().preview->file(); }));
     StudioAIPanelAdapter* adapter = StudioAIPanelAdapter::current();
     ASSERT_NE(adapter, nullptr);
     NativeAIPanelContent& content = adapter->views()->content();
@@ -2567,7 +2555,8 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     client.setProcessEnvironment(environment);
     client.start(QStringLiteral("node"), {QString::fromLocal8Bit(script), QString::fromLocal8Bit(program),
                                           QString::fromStdString(runtime.string())});
-    ASSERT_TRUE(client.waitForStarted(20000)) << "node runs the official MCP client";
+    ASSERT_TRUE(client.waitForStarted(static_cast<int>(std::chrono::milliseconds(RunningApplication::kEventDeadline).count())))
+        << "node runs the official MCP client";
     QByteArray output;
     QByteArray errors;
     const auto collect = [&] {
@@ -2579,12 +2568,12 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
         return client.state() == QProcess::NotRunning;
     };
     // The AI's question, answered with a click on a choice.
-    ASSERT_TRUE(running.waitFor([&] { return content.questionCard().isVisible() || ended(); }, std::chrono::seconds(170)));
+    ASSERT_TRUE(running.waitFor([&] { return content.questionCard().isVisible() || ended(); }));
     ASSERT_TRUE(content.questionCard().isVisible()) << output.toStdString() << errors.toStdString();
     const auto choices = content.questionChoices().findChildren<NativeStudioPill*>(QStringLiteral("aiQuestionChoice"));
     ASSERT_EQ(choices.size(), 2);
     running.click(*choices[1]);
-    ASSERT_TRUE(running.waitFor(ended, std::chrono::seconds(170))) << output.toStdString();
+    ASSERT_TRUE(running.waitFor(ended)) << output.toStdString();
     ASSERT_EQ(client.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(client.exitCode(), 0) << output.toStdString() << errors.toStdString();
     const QByteArray marker("result: ");
@@ -2608,7 +2597,7 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     for (const StudioLayer& layer : studio.mix().layers) {
         layerIDs.push_back(layer.id);
     }
-    ASSERT_TRUE(running.waitFor([&] { return laneIDs() == layerIDs; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return laneIDs() == layerIDs; }));
     EXPECT_NE(std::find(layerIDs.begin(), layerIDs.end(), door), layerIDs.end());
     EXPECT_NE(std::find(layerIDs.begin(), layerIDs.end(), tone), layerIDs.end());
     EXPECT_EQ(studio.mix().tempo, 96);
@@ -2625,7 +2614,7 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(running.waitFor([&] { return studio.mix().markers == markersBefore; }, std::chrono::seconds(10)))
+    EXPECT_TRUE(running.waitFor([&] { return studio.mix().markers == markersBefore; }))
         << studio.mix().markers.size() << " markers";
     EXPECT_EQ(studio.mix().tempo, 96);
     EXPECT_EQ(studio.mix().layers.size(), layerIDs.size());
@@ -2633,7 +2622,7 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     // The panel's Undo AI Changes puts the sound back as it was before the AI's first change.
     ASSERT_TRUE(content.undoPill().isVisible());
     running.click(content.undoPill());
-    EXPECT_TRUE(running.waitFor([&] { return studio.mix().layers == beforeAI.layers; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(running.waitFor([&] { return studio.mix().layers == beforeAI.layers; }));
     EXPECT_EQ(studio.mix().tempo, beforeAI.tempo);
     EXPECT_EQ(studio.mix().markers, beforeAI.markers);
     EXPECT_FALSE(content.decision().isVisible());
@@ -2643,7 +2632,7 @@ TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
             ids.push_back(layer.id);
         }
         return laneIDs() == ids;
-    }, std::chrono::seconds(10)));
+    }));
     running.settle();
 }
 
@@ -2672,7 +2661,7 @@ TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothin
     // The page the composition makes, over the running library and this build's speech engine.
     NativeLibraryModel& model = running.window().model();
     // Earlier steps' background work (the reference video's analysis) says when it ends: waited for first.
-    running.waitFor([&] { return model.activity().activities().empty(); }, std::chrono::seconds(30));
+    running.waitFor([&] { return model.activity().activities().empty(); });
     running.waitFor([] { return false; }, std::chrono::milliseconds(100));
     const auto toastsBefore = model.activity().log().size();
     std::unique_ptr<VoicePage> voice = running.delegate().services().pages.voice(model);
@@ -2683,6 +2672,7 @@ TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothin
     auto* hero = qobject_cast<QWidget*>(voice->headerActions());
     ASSERT_NE(hero, nullptr);
     ASSERT_TRUE(running.waitFor([&] { return hero->accessibleName() == QStringLiteral("Voice model unavailable"); }));
+    EXPECT_TRUE(running.waitFor([&] { return model.activity().log().size() > toastsBefore; })) << "a notice";
     running.waitFor([] { return false; }, std::chrono::milliseconds(100));
     std::vector<std::string> messages;
     for (std::size_t i = toastsBefore; i < model.activity().log().size(); ++i) {
@@ -2881,11 +2871,11 @@ TEST_F(NewcomerSession, theRepositoryWorkspacesActInTheRunningProgram) {
                 }
                 return target != nullptr;
             };
-            // A loaded machine may still be laying the page out: looked for a while, and once more after
-            // putting the page back again.
+            // A loaded machine may still be laying the page out: looked for a few seconds, then the page is
+            // put back again and it is waited for as any event is.
             for (int attempt = 0; attempt < 2 && target == nullptr; ++attempt) {
                 prepare(workspace);
-                running.waitFor(found, std::chrono::seconds(3));
+                running.waitFor(found, attempt == 0 ? std::chrono::milliseconds(3000) : RunningApplication::kEventDeadline);
             }
             if (target == nullptr) {
                 QStringList shown;
@@ -3069,7 +3059,8 @@ PageSweep sweepPageButtons(RunningApplication& running, const std::function<QWid
             continue;
         }
         const QPointer<QAbstractButton> clicked(target);
-        const bool changed = running.clickChanges(*target, running.observe());
+        const bool changed = running.clickChanges(*target, running.observe(),
+                                                  [&] { return clicked && selected(clicked) != wasSelected; });
         const bool turned = clicked && selected(clicked) != wasSelected;
         if (!changed && !turned) {
             sweep.idle << name;
@@ -3149,7 +3140,7 @@ TEST_F(NewcomerSession, sharingAProjectSaysWhereInDownloadsThePackageWent) {
     ASSERT_TRUE(running.waitFor([&] {
         return !model.activity().log().empty() &&
                model.activity().log().back().message == "Shared project as Tidepool.zavproj";
-    }, std::chrono::seconds(20))) << (model.activity().log().empty() ? std::string("no log")
+    })) << (model.activity().log().empty() ? std::string("no log")
                                                                       : model.activity().log().back().message)
                                   << " / asked " << running.prompts().alerts.size() - asked << " / failures "
                                   << running.prompts().failures.size();
@@ -3508,8 +3499,7 @@ TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplica
     EXPECT_EQ(discovery.connectCheck().state(), CheckState::off);
     ASSERT_TRUE(discovery.scanButton().isEnabled());
     running.click(discovery.scanButton());
-    ASSERT_TRUE(running.waitFor([&] { return !discovery.busy() && !discovery.planning() && discovery.plan(); },
-                                std::chrono::seconds(30)));
+    ASSERT_TRUE(running.waitFor([&] { return !discovery.busy() && !discovery.planning() && discovery.plan(); }));
     const std::size_t found = discovery.discovery()->files.size();
     // The generated sounds and whatever earlier steps brought into the folder.
     ASSERT_GE(found, running.soundNames().size());
@@ -3554,7 +3544,7 @@ TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplica
     EXPECT_FALSE(discovery.busy());
     running.prompts().answer(kAlertFirstButtonResponse);
     running.click(discovery.approveButton());
-    ASSERT_TRUE(running.waitFor([&] { return !discovery.busy() && discovery.report(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(running.waitFor([&] { return !discovery.busy() && discovery.report(); }));
     EXPECT_EQ(discovery.summary().text(), QStringLiteral("%1 copied · 0 moved · 0 empty folders removed").arg(found));
     for (const auto& receipt : discovery.report()->receipts) {
         EXPECT_TRUE(std::filesystem::exists(receipt.destination)) << receipt.destination;
@@ -3759,20 +3749,20 @@ TEST_F(NewcomerSession, aSoundDeletedWhileItPlaysLeavesTheListAndTheNextOnePlays
     };
 
     playAnotherSound();
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }))
         << "current: " << (model.currentItem() ? model.currentItem()->rel : std::string("none"))
         << "; status: " << model.status();
     const auto playing = model.currentItem();
     ASSERT_TRUE(playing);
     const std::filesystem::path file = *root / playing->rel;
     ASSERT_TRUE(std::filesystem::remove(file)) << file;
-    EXPECT_TRUE(running.waitFor([&] { return running.listedSounds() == listed - 1; }, std::chrono::seconds(15)))
+    EXPECT_TRUE(running.waitFor([&] { return running.listedSounds() == listed - 1; }))
         << "the deleted sound leaves the list";
     EXPECT_EQ(model.byRel().find(playing->rel), nullptr);
 
     // The window still answers: another row plays.
     playAnotherSound();
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }))
         << "current: " << (model.currentItem() ? model.currentItem()->rel : std::string("none"))
         << "; status: " << model.status();
     ASSERT_TRUE(model.currentItem());
@@ -3829,8 +3819,7 @@ TEST_F(NewcomerSession, aSoundServerKilledWhileASoundPlaysIsSaidAndPlayWorksOnce
     model.stopPlayback();
     running.click(*list->viewport(), list->visualRect(list->model()->index(2, 1)).center());
     // A call the killed server left hanging holds new ones back for a while (the device asks again later).
-    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; },
-                                std::chrono::seconds(30)))
+    EXPECT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.05; }))
         << "plays again; status: " << model.status();
     model.stopPlayback();
     ::setenv("PULSE_SERVER", sharedServer.c_str(), 1);
@@ -3858,8 +3847,7 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     };
     const auto settle = [&] { ASSERT_TRUE(running.waitForOutputReadings()); };
     const auto saysNoOutput = [&] {
-        return running.waitFor([&] { return model.status().find(kNoOutputDeviceMessage) != std::string::npos; },
-                               std::chrono::seconds(15));
+        return running.waitFor([&] { return model.status().find(kNoOutputDeviceMessage) != std::string::npos; });
     };
 
     // A sink, then none while idle: the program reads the sinkless server every 2 s and lives.
@@ -3885,9 +3873,9 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     settle();
     EXPECT_GT(running.levelPlayedOn("zav_dock", [&] { ASSERT_TRUE(clickRow(3)); }), 0.01)
         << "status: " << model.status();
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }));
     ASSERT_TRUE(server.unloadModule(*sink));
-    EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); }));
     EXPECT_TRUE(clickRow(0)) << "the window answers";
     EXPECT_TRUE(saysNoOutput()) << "status: " << model.status();
 
@@ -3908,7 +3896,7 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     EXPECT_GT(model.outputChanges(), changes);
     EXPECT_GT(running.levelPlayedOn("zav_right", [&] { ASSERT_TRUE(clickRow(2)); }), 0.01)
         << "the next preview plays on the new default; status: " << model.status();
-    EXPECT_LT(running.levelPlayedOn("zav_left", [] {}), 0.001) << "nothing plays on the old default";
+    EXPECT_LT(running.levelPlayedOn("zav_left", [] {}, std::chrono::seconds(4)), 0.001) << "nothing plays on the old default";
     model.stopPlayback();
 
     // Settings: the two outputs, told apart, each once; no input, no monitor. The selection follows the
@@ -3924,7 +3912,7 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     EXPECT_EQ(outputs.indexOfSelectedItem(), 1);
     changes = model.outputChanges();
     ASSERT_TRUE(server.setDefaultSink("zav_left"));
-    EXPECT_TRUE(running.waitFor([&] { return outputs.indexOfSelectedItem() == 0; }, std::chrono::seconds(15)))
+    EXPECT_TRUE(running.waitFor([&] { return outputs.indexOfSelectedItem() == 0; }))
         << "the list follows the server's default";
     running.window().showScreen(QStringLiteral("explorer"));
 }
@@ -4024,7 +4012,7 @@ TEST_F(NewcomerSession, aRowsMenuAtTheFootOfTheExplorerShowsEveryItemInsideTheWi
         QTest::mouseMove(top.windowHandle(), pools.panel->mapTo(&top, pools.panel->rect().center()));
         QTest::mouseMove(top.windowHandle(), down->mapTo(&top, down->rect().center()));
         const QPointer<QWidget> lastPool = pools.rows.back().data();
-        EXPECT_TRUE(running.waitFor([&] { return open() && lastPool && shownWhole(*lastPool); }, std::chrono::seconds(5)))
+        EXPECT_TRUE(running.waitFor([&] { return open() && lastPool && shownWhole(*lastPool); }))
             << "the last pool never came into view";
         ASSERT_TRUE(open()) << "scrolling keeps the menu open";
         EXPECT_TRUE(running.waitFor([&] { return !arrowShows(1, NativeMenuScrollArrow::Edge::bottom); }))
@@ -4071,8 +4059,7 @@ TEST_F(NewcomerSession, aFolderOfTwentyThousandSoundsIsListedAndItsScanShowsProg
                 progressShown = progressShown || (activity.total > 0 && activity.done > 0 && activity.done < activity.total);
             }
             return running.listedSounds() == kSounds;
-        },
-        std::chrono::seconds(120)))
+        }))
         << running.listedSounds() << " listed";
     EXPECT_TRUE(progressShown) << "the scan said how far it was";
 }

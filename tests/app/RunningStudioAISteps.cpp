@@ -58,7 +58,7 @@ public:
         process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral("node"), {QString::fromStdString(driver.string()), QString::fromLocal8Bit(program),
                                                 QString::fromStdString((running.home() / "runtime").string())});
-        started_ = process_.waitForStarted(20000);
+        started_ = process_.waitForStarted(static_cast<int>(std::chrono::milliseconds(RunningApplication::kEventDeadline).count()));
         EXPECT_TRUE(started_) << "node runs the official MCP client";
     }
 
@@ -67,7 +67,7 @@ public:
             return;
         }
         process_.closeWriteChannel();
-        if (!running_.waitFor([&] { return ended(); }, std::chrono::seconds(30))) {
+        if (!running_.waitFor([&] { return ended(); })) {
             process_.kill();
             process_.waitForFinished(5000);
         }
@@ -78,8 +78,7 @@ public:
 
     // Waits for the connection (the relay's greeting has reached the window by then).
     bool connected() {
-        return started_ && running_.waitFor([&] { return ended() || output_.contains("connected\n"); },
-                                            std::chrono::seconds(60)) &&
+        return started_ && running_.waitFor([&] { return ended() || output_.contains("connected\n"); }) &&
                output_.contains("connected\n");
     }
 
@@ -101,7 +100,7 @@ public:
             answer = json::parse(output_.mid(at + marker.size(), end - at - marker.size()).toStdString());
             read_ = end + 1;
             return true;
-        }, std::chrono::seconds(170));
+        });
         EXPECT_TRUE(answer) << log();
         return answer;
     }
@@ -191,16 +190,15 @@ int panelLines(const char* text) {
 // its lanes, and the AI panel.
 void expectTheEditorShows(RunningApplication& running, NativeStudioController& page, const std::string& soundID) {
     EXPECT_EQ(running.window().screen(), QStringLiteral("studio"));
-    EXPECT_TRUE(running.waitFor([&] { return page.editorInFront(); }, std::chrono::seconds(10)))
+    EXPECT_TRUE(running.waitFor([&] { return page.editorInFront(); }))
         << "the editor is in front";
     EXPECT_EQ(page.session().mix().id, soundID);
     EXPECT_NE(running.find(QStringLiteral("studioCanvas")), nullptr) << "the editor's canvas shows";
-    EXPECT_TRUE(running.waitFor([&] { return laneIDs(page) == layerIDs(page.session().mix()); },
-                                std::chrono::seconds(20)))
+    EXPECT_TRUE(running.waitFor([&] { return laneIDs(page) == layerIDs(page.session().mix()); }))
         << "a lane for each layer";
     NativeAIPanelContent* content = panelContent();
     ASSERT_NE(content, nullptr);
-    EXPECT_TRUE(running.waitFor([&] { return content->isVisible(); }, std::chrono::seconds(10))) << "the AI panel shows";
+    EXPECT_TRUE(running.waitFor([&] { return content->isVisible(); })) << "the AI panel shows";
 }
 
 // Back from the editor to the start page with ‹.
@@ -209,8 +207,7 @@ void backToTheStartPage(RunningApplication& running, NativeStudioController& pag
     ASSERT_NE(back, nullptr) << "the editor's ‹ shows";
     running.click(*back);
     test::advanceAnimations(400);
-    ASSERT_TRUE(running.waitFor([&] { return !page.editorInFront() && page.startPage()->isVisible(); },
-                                std::chrono::seconds(10)));
+    ASSERT_TRUE(running.waitFor([&] { return !page.editorInFront() && page.startPage()->isVisible(); }));
 }
 
 // Studio from its navigation button, then the library sound at `index` opened in the editor as the
@@ -226,8 +223,7 @@ NativeStudioController* openLibrarySoundInStudio(RunningApplication& running, st
     }
     const std::string before = page->session().mix().id;
     running.window().model().onEditInStudio(items[index]);
-    if (!running.waitFor([&] { return page->editorInFront() && page->session().mix().id != before; },
-                         std::chrono::seconds(30))) {
+    if (!running.waitFor([&] { return page->editorInFront() && page->session().mix().id != before; })) {
         ADD_FAILURE() << "the editor did not open on the sound";
         return nullptr;
     }
@@ -245,10 +241,9 @@ void allowTheAIInStudio(RunningApplication& running, NativeStudioController& pag
     ASSERT_TRUE(running.waitFor([&] {
         NativeButton* allow = sheet->allowButton();
         return allow != nullptr && allow->isVisible() && allow->isEnabled();
-    }, std::chrono::seconds(20)));
+    }));
     running.click(*sheet->allowButton());
-    ASSERT_TRUE(running.waitFor([&] { return std::filesystem::exists(running.home() / "runtime" / "zav-mcp.sock"); },
-                                std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return std::filesystem::exists(running.home() / "runtime" / "zav-mcp.sock"); }));
     if (NativeConnectAISheet* open = NativeConnectAISheet::current()) {
         open->closeSheet();
     }
@@ -259,7 +254,7 @@ void aiFirstChangeOfAFreshRunSteps(RunningApplication& running) {
     running.window().showScreen(QStringLiteral("studio"));
     NativeStudioController* page = studioPage(running);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(running.waitFor([&] { return page->composed(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(running.waitFor([&] { return page->composed(); }));
     const StudioMix placeholder = page->session().mix();
     ASSERT_FALSE(placeholder.layers.empty()) << "the page holds its placeholder sound";
 
@@ -326,7 +321,7 @@ void aiQuestionFromTheStartPageSteps(RunningApplication& running) {
     AIApplication ai(running);
     ASSERT_TRUE(ai.connected()) << ai.log();
     ai.send("ask_user", {{"question", "Left or right?"}, {"choices", {"Left", "Right"}}});
-    ASSERT_TRUE(running.waitFor([&] { return content->questionCard().isVisible(); }, std::chrono::seconds(60)))
+    ASSERT_TRUE(running.waitFor([&] { return content->questionCard().isVisible(); }))
         << "the question is on screen: " << ai.log();
     EXPECT_TRUE(page->editorInFront());
     const auto choices = content->questionChoices().findChildren<NativeStudioPill*>(QStringLiteral("aiQuestionChoice"));
@@ -344,7 +339,7 @@ void undoAIChangesAfterOpeningAgainSteps(RunningApplication& running) {
     // A sound of blocks, which opens again at once (a library sound's file is read first).
     page->startBlankSound();
     test::advanceAnimations(400);
-    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront(); }));
     NativeAIPanelContent* content = panelContent();
     ASSERT_NE(content, nullptr);
     const int linesBefore = panelLines(kPutBack);
@@ -370,7 +365,7 @@ void undoAIChangesAfterOpeningAgainSteps(RunningApplication& running) {
     NativeStudioPill* home = page->navButton(NativeStudioController::StartSection::home);
     ASSERT_NE(home, nullptr);
     running.click(*home);
-    ASSERT_TRUE(running.waitFor([&] { return page->recentHolder()->isVisible(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(running.waitFor([&] { return page->recentHolder()->isVisible(); }));
     QWidget* open = nullptr;
     for (QWidget* row : page->recentHolder()->findChildren<QWidget*>(QStringLiteral("studioDraftRow"))) {
         if (row->isVisible() && row->property("studioDraftID").toString().toStdString() == opened.id) {
@@ -380,16 +375,15 @@ void undoAIChangesAfterOpeningAgainSteps(RunningApplication& running) {
     ASSERT_NE(open, nullptr) << "Recent lists the sound the AI changed";
     test::runPostedEvents(); // the rows as Home shows them now
     running.clickThroughWindow(*open);
-    ASSERT_TRUE(running.waitFor([&] { return page->session().mix().id == opened.id; }, std::chrono::seconds(20)))
+    ASSERT_TRUE(running.waitFor([&] { return page->session().mix().id == opened.id; }))
         << "the Open of its row opened it";
     test::advanceAnimations(400);
-    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront(); }));
     EXPECT_EQ(page->session().mix().tempo, 90) << "as the AI left it";
     EXPECT_EQ(panelLines(kPutBack), linesBefore) << "no line without the change";
     ASSERT_TRUE(content->undoPill().isVisible()) << "the sound the AI changed, unchanged since: Undo is offered";
     running.click(content->undoPill());
-    EXPECT_TRUE(running.waitFor([&] { return layerIDs(page->session().mix()) == layerIDs(opened); },
-                                std::chrono::seconds(10)))
+    EXPECT_TRUE(running.waitFor([&] { return layerIDs(page->session().mix()) == layerIDs(opened); }))
         << "Undo AI Changes put the sound back";
     EXPECT_EQ(page->session().mix().tempo, opened.tempo);
     EXPECT_EQ(panelLines(kPutBack), linesBefore + 1);
@@ -406,7 +400,7 @@ void studioPlayWithoutAnOutputSteps(RunningApplication& running) {
     running.click(*play);
     EXPECT_TRUE(running.waitFor([&] {
         return activity.notice() && activity.notice()->message == kNoOutputDeviceMessage;
-    }, std::chrono::seconds(15)))
+    }))
         << "notice: " << (activity.notice() ? activity.notice()->message : std::string("none"));
     EXPECT_FALSE(page->session().transport().isPlaying()) << "no clock runs over silence";
     running.settle();

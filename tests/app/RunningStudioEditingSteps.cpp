@@ -88,8 +88,7 @@ std::vector<float> recordWhileRunning(RunningApplication& running, test_audio::M
         [&] {
             recording.readSamples(960, std::chrono::milliseconds(20));
             return recording.samples().size() >= from + count;
-        },
-        std::chrono::seconds(20));
+        });
     const std::vector<float> all = recording.samples();
     return std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
 }
@@ -113,13 +112,12 @@ void videoSoundSteps(RunningApplication& running, NativeStudioController& page) 
                                          "-c:a", "aac"}));
     running.prompts().movie = clip;
     page.chooseReferenceVideo();
-    ASSERT_TRUE(running.waitFor([&] { return session.mix().video.has_value(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return session.mix().video.has_value(); }));
     NativeStudioVideoPreview* preview = page.previewWidgets().videoPreview;
     ASSERT_TRUE(preview != nullptr && preview->sound() != nullptr);
     // The lane's menu, opened with a right click as the window system delivers it.
     QWidget* lane = nullptr;
-    ASSERT_TRUE(running.waitFor([&] { return (lane = running.find(QStringLiteral("studioVideoLane"))) != nullptr && lane->isVisible(); },
-                                std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return (lane = running.find(QStringLiteral("studioVideoLane"))) != nullptr && lane->isVisible(); }));
     const auto choose = [&](const QString& title) {
         const QPoint at(lane->width() - 40, lane->height() / 2);
         QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, lane->mapToGlobal(at));
@@ -152,7 +150,7 @@ void videoSoundSteps(RunningApplication& running, NativeStudioController& page) 
     EXPECT_TRUE(preview->muted()) << "muted at first";
     ASSERT_TRUE(choose(QStringLiteral("Hear Video Sound")));
     EXPECT_FALSE(preview->muted());
-    ASSERT_TRUE(running.waitFor([&] { return preview->sound()->ready(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(running.waitFor([&] { return preview->sound()->ready(); }))
         << "the video's sound is decoded";
     const auto [loudness, tone] = heard();
     EXPECT_GT(loudness, 0.01) << "the video's sound on the sink";
@@ -190,8 +188,7 @@ void studioEditingSteps(RunningApplication& running) {
             return running.find(QStringLiteral("studioSkeleton")) == nullptr &&
                    (running.find(QStringLiteral("studioStartHeader")) != nullptr ||
                     running.find(QStringLiteral("studioBack")) != nullptr);
-        },
-        std::chrono::seconds(30)));
+        }));
     if (running.find(QStringLiteral("studioStartHeader")) == nullptr) {
         running.click(*running.find(QStringLiteral("studioBack")));
         ASSERT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("studioStartHeader")) != nullptr; }));
@@ -217,8 +214,7 @@ void studioEditingSteps(RunningApplication& running) {
     ASSERT_NE(kindTile, nullptr);
     running.click(*kindTile);
     test::advanceAnimations(400);
-    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioTime")) != nullptr; },
-                                std::chrono::seconds(20)));
+    ASSERT_TRUE(running.waitFor([&] { return control(QStringLiteral("studioTime")) != nullptr; }));
     ASSERT_TRUE(session.selectedLayer().has_value());
     const std::string layerID = session.selectedLayer()->id;
     const auto soundLength = [&] { return session.mix().layers.at(*session.document().indexOf(layerID)).sound.length; };

@@ -38,8 +38,7 @@ TEST(SoundlessStart, theWindowOpensOnAServerWithoutAnOutputAndPlayingSaysSo) {
         return running->waitFor([&] { return list->currentIndex().row() == row; });
     };
     ASSERT_TRUE(clickRow(0));
-    EXPECT_TRUE(running->waitFor([&] { return model.status().find(kNoOutputDeviceMessage) != std::string::npos; },
-                                 std::chrono::seconds(15)))
+    EXPECT_TRUE(running->waitFor([&] { return model.status().find(kNoOutputDeviceMessage) != std::string::npos; }))
         << "status: " << model.status();
     EXPECT_FALSE(model.isPlaying());
     EXPECT_TRUE(clickRow(1)) << "the window answers";

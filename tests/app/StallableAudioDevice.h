@@ -10,8 +10,9 @@
 
 // The process's audio device behind a switch that makes the sound server stop answering: while stalled,
 // every call that would reach the server (listing devices, opening a stream) waits until the test
-// releases it, 10 s at most, and then goes through. It notes whether any call came on the main thread,
-// and counts the listings.
+// releases it, and then goes through. A test that failed before releasing it holds the calls for three
+// minutes at most (as long as the running tests wait for any event), so that the steps after it run. It
+// notes whether any call came on the main thread, and counts the listings.
 namespace zav::app_test {
 
 class StallableAudioDevice final : public AudioDevice {
@@ -69,7 +70,7 @@ private:
         }
         askedOnMainThread_ = askedOnMainThread_ || std::this_thread::get_id() == mainThread_;
         ++waiting_;
-        released_.wait_for(lock, std::chrono::seconds(10), [this] { return !stalled_; });
+        released_.wait_for(lock, std::chrono::minutes(3), [this] { return !stalled_; });
         --waiting_;
     }
 

@@ -24,7 +24,7 @@ using Turn = MainThreadTurnWatch::Turn;
 
 // Runs the event loop until `done`, as the running program's tests do.
 void runUntil(const std::function<bool()>& done) {
-    ASSERT_TRUE(QTest::qWaitFor(done, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor(done, 120'000));
 }
 
 bool ranContains(const Turn& turn, const std::string& text) {

@@ -136,7 +136,7 @@ TEST(ChildProcess, aChildNobodyWaitsForYetStillGetsItsInputAndItsEnd) {
     options.standardInput = "secret words";
     ChildProcess child("/bin/sh", {"-c", "cat > \"$0\"; exec sleep 30", file.string()}, options);
     std::string content;
-    for (int round = 0; round < 500 && content != "secret words"; ++round) {
+    for (int round = 0; round < 12'000 && content != "secret words"; ++round) {
         std::this_thread::sleep_for(10ms);
         std::ifstream stream(file);
         content.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());

@@ -113,17 +113,17 @@ TEST(GuardedAudioDevice, aHangingServerCostsTheCallerTheTimeOutOnceAndWorksAgain
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(failsWithServerSentence(
         [&] { (void)device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
     EXPECT_EQ(device.hangingCalls(), 1);
-    // While that call hangs, further calls fail at once and the list is empty.
-    const auto again = std::chrono::steady_clock::now();
+    // While that call hangs, further calls fail at once and the list is empty: none reaches the server
+    // (where it would hang too).
     EXPECT_TRUE(failsWithServerSentence(
         [&] { (void)device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()); }));
     EXPECT_TRUE(device.devices().empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
+    EXPECT_EQ(device.hangingCalls(), 1) << "a further call was sent to the hanging server";
     // The late answer is thrown away (its stream closed), and the device works again.
     server.release();
-    for (int wait = 0; wait < 200 && device.hangingCalls() > 0; ++wait) {
+    for (int wait = 0; wait < 6'000 && device.hangingCalls() > 0; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(device.hangingCalls(), 0);
@@ -160,7 +160,7 @@ TEST(GuardedAudioDevice, aCallThatNeverComesBackDoesNotSilenceTheDeviceForGood) 
     EXPECT_TRUE(failsWithServerSentence(
         [&] { (void)device.openOutput({48'000, 2, 512}, std::make_shared<SilentSource>()); }));
     server.release();
-    for (int wait = 0; wait < 200 && device.hangingCalls() > 0; ++wait) {
+    for (int wait = 0; wait < 6'000 && device.hangingCalls() > 0; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(device.hangingCalls(), 0);

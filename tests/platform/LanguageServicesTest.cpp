@@ -216,7 +216,7 @@ TEST(Translation, cancellingTheTaskStopsTheTranslator) {
     auto job = spawn(main, translateText("perro", "es", "en", 60000ms));
     main.runPending();
     job.cancel();
-    ASSERT_TRUE(main.runUntil([&] { return job.isDone(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(main.runUntil([&] { return job.isDone(); }));
     EXPECT_THROW(job.result(), CancellationError);
 }
 

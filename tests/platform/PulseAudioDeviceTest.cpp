@@ -173,7 +173,7 @@ TEST_F(PulseAudioServer, aServerWithoutASinkHasNoOutputAndASinkLoadedLaterPlays)
     // The only sink goes while the stream plays: the server has nowhere to move it.
     ASSERT_TRUE(server->unloadModule(*sink));
     bool stopped = false;
-    for (int i = 0; i < 500 && !stopped; ++i) {
+    for (int i = 0; i < 12'000 && !stopped; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         stopped = !stream->isRunning();
     }
@@ -283,7 +283,7 @@ TEST_F(PulseAudioServer, anInputRecordsItsSourceAndAMonitorAloneIsNoInput) {
     auto output = device.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(1'447));
     input->start();
     output->start();
-    for (int i = 0; i < 500 && collector->samples().size() < 36'000; ++i) {
+    for (int i = 0; i < 6'000 && collector->samples().size() < 36'000; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     output.reset();

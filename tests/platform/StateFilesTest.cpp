@@ -428,7 +428,7 @@ TEST(StateFilesKill, killAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextStartNoTem
         fs::remove(ready);
         ASSERT_EQ(posix_spawn(&writer, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
         // Once the writer runs, kill it at a random moment of its next few writes.
-        for (int wait = 0; wait < 2000 && !fs::exists(ready); ++wait) {
+        for (int wait = 0; wait < 24'000 && !fs::exists(ready); ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 20'000));

@@ -151,7 +151,7 @@ TEST_F(SystemAudio, theDefaultInputIsTheSourceAndItsFramesArrive) {
     format.bufferFrames = 4'096;
     auto stream = systemAudioDevice().openInput(format, collected);
     stream->start();
-    for (int i = 0; i < 500 && collected->samples().size() < 12'000; ++i) {
+    for (int i = 0; i < 6'000 && collected->samples().size() < 12'000; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     stream.reset();
@@ -198,7 +198,8 @@ TEST(SystemAudioLoss, aServerThatGoesAwayWhilePlayingStopsTheStreamCleanly) {
         std::filesystem::remove_all(folder);
         GTEST_SKIP() << test_audio::missingSound("pulseaudio is not installed: scripts/setup installs it");
     }
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
+    // Until the daemon listens, or has ended (it could not start here).
+    for (int i = 0; i < 6'000 && !std::filesystem::exists(socket) && !server->poll(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!std::filesystem::exists(socket)) {
@@ -212,13 +213,13 @@ TEST(SystemAudioLoss, aServerThatGoesAwayWhilePlayingStopsTheStreamCleanly) {
     auto stream = systemAudioDevice().openOutput(AudioStreamFormat{}, source);
     stream->start();
     // A null sink renders up to 2 s ahead while nothing plays: the first blocks may wait that long.
-    for (int i = 0; i < 500 && source->calls.load() < 5; ++i) {
+    for (int i = 0; i < 12'000 && source->calls.load() < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_GE(source->calls.load(), 5);
     server.reset(); // the server is killed
     bool stopped = false;
-    for (int i = 0; i < 300 && !stopped; ++i) {
+    for (int i = 0; i < 12'000 && !stopped; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         stopped = !stream->isRunning();
     }

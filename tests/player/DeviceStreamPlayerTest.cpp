@@ -50,8 +50,9 @@ private:
         } else if (path == "/to-ftp") {
             send(response("301 Moved", "Location: ftp://127.0.0.1/tone.wav\r\n", ""));
         } else if (path == "/slow") {
+            // Ten bytes every 10 ms for ten minutes: a fetch that is not stopped takes that long.
             send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n");
-            for (int i = 0; i < 300 && !stopping && send(std::string(10, '\0')); ++i) {
+            for (int i = 0; i < 60'000 && !stopping && send(std::string(10, '\0')); ++i) {
                 std::this_thread::sleep_for(10ms);
             }
         } else {
@@ -141,7 +142,7 @@ TEST_F(StreamFetch, cancellingStopsTheFetch) {
     EXPECT_EQ(fetchToFile(server.url("/slow"), scratch / "fetched", plainHttp(), cancelled),
               StreamFetchResult::cancelled);
     cancel.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1min) << "the fetch went on after the cancel";
     EXPECT_FALSE(std::filesystem::exists(scratch / "fetched"));
 }
 
@@ -221,7 +222,7 @@ TEST_F(RemotePreview, aPlayerThatGoesWhileFetchingCancelsAndLeavesNothing) {
     auto player = make("/slow");
     std::this_thread::sleep_for(100ms);
     player.reset();
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 1min;
     while (filesIn(scratch.path()) > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }

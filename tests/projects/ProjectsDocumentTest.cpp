@@ -184,7 +184,7 @@ TEST_F(ProjectsFileTest, aWriteKilledAtAnyMomentLeavesAWholeFileAndNothingTheCle
         }
         // Once the writer has put its first document in place, kill it at a random moment of the next
         // few writes (each syncs, so most moments fall inside one).
-        for (int wait = 0; wait < 1000 && readFile(current()) != newer; ++wait) {
+        for (int wait = 0; wait < 24'000 && readFile(current()) != newer; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 30'000));

@@ -694,7 +694,7 @@ TEST_F(NativeQuickSearchListTest, rendersResultsSuggestionsLoadingPoolsAndARunni
         field().setText(QStringLiteral("Hello there"));
         search->refresh("Hello there");
         search->quickVoice().generateVoiceLine("Hello there", false);
-        queue.runUntil([&] { return !search->quickVoice().hasVoiceTask(); }, MainQueue::Seconds(10));
+        queue.runUntil([&] { return !search->quickVoice().hasVoiceTask(); });
         ASSERT_EQ(search->noticeText(), std::string(kNoVoiceEngineMessage));
         const QImage speaking = capture();
         search->setScope(std::nullopt);
@@ -735,7 +735,7 @@ TEST_F(NativeQuickSearchListTest, theVoiceSymbolOpensQuickVoiceAndEachTakeEndsWi
     key(Qt::Key_Return);
     EXPECT_TRUE(search->quickVoice().makingVoice());
     EXPECT_TRUE(search->halo().isActive());
-    queue.runUntil([&] { return !search->quickVoice().hasVoiceTask(); }, MainQueue::Seconds(10));
+    queue.runUntil([&] { return !search->quickVoice().hasVoiceTask(); });
     EXPECT_FALSE(search->quickVoice().makingVoice());
     EXPECT_FALSE(search->halo().isActive());
     EXPECT_EQ(search->noticeText(), std::string(kNoVoiceEngineMessage));

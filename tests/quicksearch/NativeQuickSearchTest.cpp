@@ -127,7 +127,7 @@ TEST_F(NativeQuickSearchTest, showsCentredAQuarterDownWithTheKeyboardInTheField)
     EXPECT_EQ(search->panel().focusWidget(), &field);
     // The "Shown:" line waits for the window system to give the panel the keyboard.
     ASSERT_TRUE(
-        QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == search->panel().windowHandle(); }));
+        QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == search->panel().windowHandle(); }, 120'000));
     const auto texts = logTexts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].starts_with("Shown: app was inactive, now inactive, regular, panel ")) << texts[0];

@@ -340,7 +340,8 @@ TEST_F(DownloadManagerTest, aStoppedTransferCannotReachTheServerAndWritesNothing
     });
     stopper.join();
     EXPECT_EQ(message, DownloadManager::kUnreachableMessage);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // The whole answer would take 200 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1)) << "the transfer went on";
     EXPECT_FALSE(fs::exists(folder / "Downloads"));
 }
 

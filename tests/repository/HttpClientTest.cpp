@@ -82,9 +82,11 @@ LoopbackServer::Handler trickle(std::chrono::milliseconds pause) {
 
 TEST(HttpClientTest, anIdleAnswerTimesOutWhileASlowOneGoesOn) {
     const auto client = makeCurlHttpClient();
-    LoopbackServer idleServer(trickle(std::chrono::milliseconds(3000)));
+    // A byte every two minutes: the idle limit of three seconds ends the answer long before the next one,
+    // however slowly the machine runs; waiting for them all would take twelve minutes.
+    LoopbackServer idleServer(trickle(std::chrono::minutes(2)));
     HttpRequest request = requestFor(idleServer.url("/idle"));
-    request.idleTimeout = std::chrono::milliseconds(1000);
+    request.idleTimeout = std::chrono::milliseconds(3000);
     Recorder idle;
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -93,9 +95,10 @@ TEST(HttpClientTest, anIdleAnswerTimesOutWhileASlowOneGoesOn) {
     } catch (const HttpError& error) {
         EXPECT_EQ(error.kind(), HttpError::Kind::timedOut);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2900));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(1)) << "it waited for the next byte";
 
-    // Six bytes over about two seconds: never idle for a second, so the transfer is not cut short.
+    // Six bytes over about two seconds: never idle for a tenth of the limit, so the transfer is not cut
+    // short.
     LoopbackServer slowServer(trickle(std::chrono::milliseconds(300)));
     request.url = slowServer.url("/slow");
     Recorder slow;

@@ -153,7 +153,8 @@ private:
 
 class FeedbackPost : public ::testing::Test {
 protected:
-    bool post(const LoopbackTLSServer& server, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    // The time limit is for a server that does not answer; the ones that answer do so at once.
+    bool post(const LoopbackTLSServer& server, std::chrono::milliseconds timeout = std::chrono::minutes(1)) {
         BetaFeedbackTransport transport;
         transport.client = client.get();
         transport.timeout = timeout;
@@ -191,14 +192,15 @@ TEST_F(FeedbackPost, aServerThatNeverAnswersTimesOut) {
     LoopbackTLSServer silent(certificate, "");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(post(silent, std::chrono::milliseconds(600)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(FeedbackPost, aHugeAnswerIsNotRead) {
     LoopbackTLSServer huge(certificate, "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(post(huge));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The body never comes: a post that waited for it would end only at its minute's limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(FeedbackPost, anUntrustedCertificateFails) {

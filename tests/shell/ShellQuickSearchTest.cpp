@@ -122,7 +122,7 @@ TEST_F(ShellQuickSearch, theDesktopsQuickSearchIsThePanelItShowsAndCloses) {
     NativeQuickSearchPanel* panel = shownPanel();
     ASSERT_NE(panel, nullptr);
     // The "Shown:" line waits for the window system to give the panel the keyboard.
-    ASSERT_TRUE(QTest::qWaitFor([panel] { return QGuiApplication::focusWindow() == panel->windowHandle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return QGuiApplication::focusWindow() == panel->windowHandle(); }, 120'000));
     EXPECT_TRUE(lastLogText().starts_with("Shown:")) << lastLogText();
     quick->close("Escape");
     EXPECT_FALSE(panel->isVisible());

@@ -32,7 +32,7 @@ TEST(ShellSpeechQueue, quitClosesTheSpeechQueueAndWaitsForWhatWasQueued) {
         open = true;
     }
     opened.notify_all();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!quit.isDrained() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -100,7 +100,7 @@ TEST_F(WorkspaceLook, rendersTheWorkspaceWindowLightAndDark) {
     model->setFilter("favorites");
     controller->refreshWorkspace();
     model->playSound(door, false, false, std::nullopt, std::nullopt);
-    queue.runUntil([&] { return model->transport().playingID() == door.id; }, MainQueue::Seconds(2));
+    queue.runUntil([&] { return model->transport().playingID() == door.id; });
     engine().setCurrentTime(1.4);
     controller->setRegionFromWaveform(SoundRegion{1.0, 2.6});
     controller->refreshWorkspace();

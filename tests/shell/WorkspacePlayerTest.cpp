@@ -150,7 +150,7 @@ TEST_F(WorkspacePlayer, seekingASelectedSoundOutsideThePreviewStartsIt) {
     model->stopPlayback();
     model->setSelection({rain.id}, {rain.id});
     controller->seekFromWaveform(0.5);
-    queue.runUntil([&] { return model->transport().playingID() == rain.id; }, MainQueue::Seconds(2));
+    queue.runUntil([&] { return model->transport().playingID() == rain.id; });
     EXPECT_EQ(model->transport().playingID(), rain.id);
 }
 
@@ -197,7 +197,7 @@ TEST_F(WorkspacePlayer, savingARegionWritesTheRenderedCopyAndReportsOnce) {
     controller->regionPicker = picker;
     controller->saveRegion();
     ASSERT_EQ(controller->regionSaves().size(), 1u);
-    queue.runUntil([&] { return controller->regionSaves().back().isDone(); }, MainQueue::Seconds(5));
+    queue.runUntil([&] { return controller->regionSaves().back().isDone(); });
     EXPECT_EQ(picker->proposed, QStringLiteral("Door-region.wav"));
     std::ifstream saved(target / "Door-region.wav", std::ios::binary);
     ASSERT_TRUE(saved.good());
@@ -212,7 +212,7 @@ TEST_F(WorkspacePlayer, savingARegionWritesTheRenderedCopyAndReportsOnce) {
     ::chmod(locked.c_str(), 0500);
     picker->folder = locked;
     controller->saveRegion();
-    queue.runUntil([&] { return controller->regionSaves().back().isDone(); }, MainQueue::Seconds(5));
+    queue.runUntil([&] { return controller->regionSaves().back().isDone(); });
     ::chmod(locked.c_str(), 0700);
     if (::geteuid() != 0) {
         EXPECT_EQ(failures.size(), 1u);

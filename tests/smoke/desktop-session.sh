@@ -1,4 +1,23 @@
-# Shared by the smoke scripts that run the built program under a virtual X server; sourced, not run.
+# Shared by the scripts that run the built program (under a virtual X server, or headless); sourced, not
+# run.
+
+# How long a wait for something the program must do (its window shown, its socket made, its end) may take
+# before it counts as never coming: only a fault reaches it, however loaded the machine is. Every wait
+# ends as soon as its event comes.
+event_deadline=300
+
+# Runs the command `$@` every tenth of a second until it succeeds (0), or `event_deadline` seconds passed
+# (1).
+wait_until() {
+    local deadline=$((SECONDS + event_deadline))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+# Whether process `$1` has ended.
+process_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # Exits with 77 (skipped) unless every tool named is installed.
 require_tools() {
@@ -24,32 +43,31 @@ private_desktop() {
     export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11 LANG=C.UTF-8
 }
 
-# Inside the X session: starts `$1` and waits up to 60 s for its main window; sets `pid` and `window`.
+# Whether the main window of the program shows (or the program ended); sets `window`.
+program_window_or_end() {
+    window="$(xdotool search --name '^ZAV Vorlek$' 2>/dev/null | head -n 1 || true)"
+    [[ -n "$window" ]] || process_ended "$pid"
+}
+
+# Inside the X session: starts `$1` and waits for its main window; sets `pid` and `window`.
 start_program_window() {
     "$1" > "$XDG_STATE_HOME/program.log" 2>&1 &
     pid=$!
     window=""
-    for _ in $(seq 1 300); do
-        window="$(xdotool search --name '^ZAV Vorlek$' 2>/dev/null | head -n 1 || true)"
-        [[ -n "$window" ]] && return 0
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "the program ended before its window showed:"; cat "$XDG_STATE_HOME/program.log"; exit 1
-        fi
-        sleep 0.2
-    done
+    wait_until program_window_or_end || true
+    [[ -n "$window" ]] && return 0
+    if process_ended "$pid"; then
+        echo "the program ended before its window showed:"; cat "$XDG_STATE_HOME/program.log"; exit 1
+    fi
     echo "no window named \"ZAV Vorlek\" appeared"; kill "$pid"; exit 1
 }
 
 # Inside the X session: quits the program of `start_program_window` with Ctrl+Q; it must end by itself
-# within 20 s with status 0.
+# with status 0.
 quit_program_window() {
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key --clearmodifiers ctrl+q
-    for _ in $(seq 1 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    if kill -0 "$pid" 2>/dev/null; then
+    if ! wait_until process_ended "$pid"; then
         echo "the program did not quit after Ctrl+Q"; kill "$pid"; exit 1
     fi
     local status=0

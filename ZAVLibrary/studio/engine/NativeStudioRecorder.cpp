@@ -41,6 +41,11 @@ std::vector<float> NativeStudioTake::collected() const {
     return collected_;
 }
 
+std::size_t NativeStudioTake::size() const {
+    std::lock_guard guard(lock_);
+    return collected_.size();
+}
+
 NativeStudioRecorder::NativeStudioRecorder(AudioDevice& device)
     : device_(device) {}
 
@@ -69,6 +74,10 @@ void NativeStudioRecorder::start() {
     stream_ = std::move(stream);
     take_ = std::move(take);
     started_ = std::chrono::system_clock::now();
+}
+
+double NativeStudioRecorder::recordedSeconds() const {
+    return take_ ? static_cast<double>(take_->size()) / sampleRate_ : 0;
 }
 
 std::optional<StudioSource> NativeStudioRecorder::stop() {

@@ -24,6 +24,8 @@ public:
     void capture(std::span<const float* const> channels, std::uint32_t frames) noexcept override;
 
     std::vector<float> collected() const;
+    // How many samples are collected so far.
+    std::size_t size() const;
     std::size_t limit() const { return limit_; }
 
 private:
@@ -54,6 +56,8 @@ public:
     bool isRecording() const { return stream_ != nullptr; }
     double sampleRate() const { return sampleRate_; }
     const std::optional<std::chrono::system_clock::time_point>& started() const { return started_; }
+    // The input the running take has collected so far (0 while none runs).
+    double recordedSeconds() const;
 
 private:
     AudioDevice& device_;

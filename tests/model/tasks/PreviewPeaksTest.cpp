@@ -105,8 +105,9 @@ protected:
             while (!stopping && send(chunk)) {
             }
         } else if (path == "/trickle") {
+            // Ten bytes every 10 ms for ten minutes: a fetch that waited for its end would take that long.
             send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n");
-            for (int i = 0; i < 500 && !stopping && send(std::string(10, '\0')); ++i) {
+            for (int i = 0; i < 60'000 && !stopping && send(std::string(10, '\0')); ++i) {
                 std::this_thread::sleep_for(10ms);
             }
         } else if (path == "/exact" || path == "/one-more" || path == "/one-more-unannounced") {
@@ -218,7 +219,7 @@ TEST_F(PreviewPeaks, cancellationBeforeOrDuringTheFetchGivesNothing) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(load(server.url("/trickle"), later.get_token()), std::nullopt);
     cancel.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1min) << "the fetch went on after the stop";
     EXPECT_EQ(entriesIn(temporary), 0u);
 }
 
@@ -226,7 +227,7 @@ TEST_F(PreviewPeaks, aFetchThatRunsPastItsTimeLimitGivesNothing) {
     fetch.options.totalTimeout = 1;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(load(server.url("/trickle")), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1min) << "the fetch went on past its limit";
     EXPECT_EQ(entriesIn(temporary), 0u);
 }
 

@@ -619,7 +619,7 @@ TEST_F(Explorer, downloadRecordsGiveLicencesAndArriveOnlyForThePageThatAsked) {
     const auto items = setLibrary({"Downloads/Rain.wav", "Foley/Rain.wav"});
     show(2200, 600);
     ASSERT_EQ(page->downloadListings(), 1);
-    ASSERT_TRUE(queue.runUntil([&] { return !page->downloadRecords().empty(); }, MainQueue::Seconds(20)));
+    ASSERT_TRUE(queue.runUntil([&] { return !page->downloadRecords().empty(); }));
     EXPECT_TRUE(page->downloadRecords().contains("Downloads/Rain.wav"));
     const int downloaded = page->displayed().rowOf(items[0].id).value();
     const int other = page->displayed().rowOf(items[1].id).value();

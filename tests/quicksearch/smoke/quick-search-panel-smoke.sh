@@ -41,23 +41,24 @@ finish() {
 }
 trap finish EXIT
 fail() { echo "$1"; echo "--- quick search log:"; cat "$log" 2>/dev/null || true; exit 1; }
-# Waits up to 6 s for `$1` (a command) to succeed.
+# Waits for `$1` (a command) to succeed: as long as a wait for any of the program's events (only a fault
+# reaches the end).
 waitFor() {
-    for _ in $(seq 1 30); do
-        if eval "$1"; then return 0; fi
-        sleep 0.2
+    local deadline=$((SECONDS + 300))
+    until eval "$1"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
     done
-    return 1
 }
 panelShows() { [[ -n "$(xdotool search --onlyvisible --name '^Quick search$' 2>/dev/null || true)" ]]; }
 
 window=""
-for _ in $(seq 1 300); do
+windowOrEnd() {
     window="$(xdotool search --name '^ZAV Vorlek$' 2>/dev/null | head -n 1 || true)"
-    [[ -n "$window" ]] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window showed: $(cat "$XDG_STATE_HOME/program.log")"
-    sleep 0.2
-done
+    [[ -n "$window" ]] || ! kill -0 "$pid" 2>/dev/null
+}
+waitFor windowOrEnd || true
+[[ -n "$window" ]] || kill -0 "$pid" 2>/dev/null || fail "the program ended before its window showed: $(cat "$XDG_STATE_HOME/program.log")"
 [[ -n "$window" ]] || fail "no window named \"ZAV Vorlek\" appeared"
 sleep 3
 panelShows && fail "the panel showed before the shortcut"

@@ -319,7 +319,8 @@ protected:
                          "--config-file=" + (folder_ / "session.conf").string(), "--", "/bin/sh", "-c",
                          "echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0\"; exec sleep 600", addressFile.string()},
                      busOptions);
-        for (int round = 0; round < 500 && address_.empty(); ++round) {
+        // Until the bus has written its address, or has ended (it could not start here).
+        for (int round = 0; round < 6'000 && address_.empty() && !bus_->poll(); ++round) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::ifstream file(addressFile);
             std::getline(file, address_);

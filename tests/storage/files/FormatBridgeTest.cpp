@@ -346,7 +346,7 @@ TEST_F(FormatBridgeTest, aTaskAwaitsTheConversionAndCancellingItStopsTheConverte
     auto cancelled = spawn(main, FormatBridge::playableURL(other));
     main.runPending();
     cancelled.cancel();
-    ASSERT_TRUE(main.runUntil([&] { return cancelled.isDone(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(main.runUntil([&] { return cancelled.isDone(); }));
     EXPECT_EQ(cancelled.result(), Outcome::native(other));
     EXPECT_TRUE(temporaryFilesIn(FormatBridge::conversionCacheFolder()).empty());
 }

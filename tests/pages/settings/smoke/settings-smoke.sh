@@ -29,7 +29,7 @@ xdotool mousemove --window "$window" "${SETTINGS_CHECK_X:-451}" "${SETTINGS_CHEC
 sleep 0.3
 xdotool click 1
 # The state is saved after a short pause.
-sleep 2
+wait_until grep -q '"native:send-hit-on-playhead" *: *false' "$XDG_DATA_HOME/ZAV Library/native-state.json" || true
 quit_program_window
 SESSION
 

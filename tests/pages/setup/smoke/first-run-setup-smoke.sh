@@ -50,17 +50,13 @@ press_primary
 # The library page: "Open my library".
 press_primary
 # The state is saved after a short pause.
-sleep 3
+wait_until grep -q '"native:setup-version" *: *2[,}[:space:]]' "$state" || true
 ffmpeg -loglevel error -y -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 "$screenshot"
 if ! xdotool search --onlyvisible --name '^ZAV Vorlek$' >/dev/null 2>&1; then
     echo "the window no longer shows after setup"; cat "$XDG_STATE_HOME/program.log"; exit 1
 fi
 kill -TERM "$pid"
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! wait_until process_ended "$pid"; then
     echo "the program did not end after SIGTERM"; kill -KILL "$pid"; exit 1
 fi
 SESSION
