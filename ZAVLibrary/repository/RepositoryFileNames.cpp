@@ -1,5 +1,6 @@
 #include "repository/RepositoryFileNames.h"
 
+#include "platform/FileNameCharacters.h"
 #include "platform/Utf8.h"
 
 #include <vector>
@@ -21,23 +22,7 @@ bool isControlOrFormat(char32_t c) {
 }
 
 bool isSeparator(char32_t c, bool numberSign) {
-    switch (c) {
-    case '/':
-    case ':':
-    case '\\':
-    case '?':
-    case '%':
-    case '*':
-    case '|':
-    case '"':
-    case '<':
-    case '>':
-        return true;
-    case '#':
-        return numberSign;
-    default:
-        return isControlOrFormat(c);
-    }
+    return isForbiddenFileNameMark(c) || (c == '#' ? numberSign : isControlOrFormat(c));
 }
 
 struct Character {
