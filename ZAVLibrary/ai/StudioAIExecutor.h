@@ -9,8 +9,8 @@
 #include <vector>
 
 // The AI tool executor's common part: the steps before every tool, the undo checkpoint, the dispatch by
-// name and the reply forms every tool answers with. The tools themselves come in families; a tool that
-// is not in this build yet answers "Not built yet: <name>.". Main thread only.
+// name and the reply forms every tool answers with. The tools themselves come in families; a name that
+// is not in the table answers "Unknown tool <name>.". Main thread only.
 namespace zav {
 
 class StudioAIHost;
