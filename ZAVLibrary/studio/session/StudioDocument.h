@@ -16,7 +16,7 @@
 namespace zav {
 
 // The open sound and what the person has chosen in it: the selection, the solo, the cue and the time
-// units, with the loaded audio of its file-made layers. Plain state and the queries every Part shares;
+// units, with the loaded audio of its file-made layers. Plain state and the queries all of Studio shares;
 // the session changes it.
 class StudioDocument {
 public:
