@@ -6,8 +6,8 @@
 
 // The one place where the application's services are put together: what the library model stands on
 // (desktop, player, projects, settings, its task bodies) and the pages of the workspace, made here and
-// handed to the shell. Services whose subsystems are not built yet are the "Unavailable…" stand-ins and
-// placeholder pages; each is replaced here, and only here, when its subsystem lands.
+// handed to the shell. Every page is the real one; the shell's tests hand the window stand-ins of their
+// own (shell/PlaceholderPages.h) instead.
 namespace zav {
 
 class MainQueue;

@@ -1,6 +1,7 @@
 #include "delivery/NativePremiereHandoff.h"
 
 #include "platform/BundleInfo.h"
+#include "platform/JSONShape.h"
 #include "storage/app/ApplicationFolders.h"
 
 #include <cerrno>
@@ -69,29 +70,6 @@ std::optional<json> parseObject(std::string_view text) {
     return value;
 }
 
-// A JSON number that is a whole number within 64 bits, as a decoder of integers takes it (3 and 3.0).
-std::optional<std::int64_t> integerValue(const json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(number);
-    }
-    if (value.is_number_integer()) {
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        // 2^63 itself does not fit; every double below it that is whole does.
-        if (std::isfinite(number) && std::trunc(number) == number && number >= -9223372036854775808.0 &&
-            number < 9223372036854775808.0) {
-            return static_cast<std::int64_t>(number);
-        }
-    }
-    return std::nullopt;
-}
-
 const json* member(const json& object, const char* key) {
     const auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
@@ -99,7 +77,7 @@ const json* member(const json& object, const char* key) {
 
 std::optional<std::int64_t> requiredInteger(const json& object, const char* key) {
     const json* value = member(object, key);
-    return value == nullptr ? std::nullopt : integerValue(*value);
+    return value == nullptr ? std::nullopt : wholeJSONNumber(*value);
 }
 
 std::optional<std::string> requiredText(const json& object, const char* key) {

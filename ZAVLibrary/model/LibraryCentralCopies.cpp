@@ -5,6 +5,7 @@
 #include "model/LibraryModelContext.h"
 #include "model/LibraryModelState.h"
 #include "model/ProjectServices.h"
+#include "platform/DateText.h"
 #include "platform/Failure.h"
 #include "platform/Sha256.h"
 #include "storage/library/LibraryStore.h"
@@ -79,15 +80,6 @@ bool isPlainRelativePath(const std::string& relative) {
         }
     }
     return true;
-}
-
-std::string isoTimestamp(std::chrono::system_clock::time_point time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm parts{};
-    ::gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
 }
 
 const std::string* stringMember(const nlohmann::json& object, const char* key) {
@@ -214,7 +206,7 @@ void LibraryCentralCopies::repointToCentralCopies(const std::filesystem::path& c
         }
     }
     if (documentChanged) {
-        document["savedAt"] = isoTimestamp(std::chrono::system_clock::now());
+        document["savedAt"] = utcTimestampNow();
         projects.flush(document);
         projects.document() = std::move(document);
         projects.raisePresentationRevision();

@@ -255,8 +255,8 @@ public:
     bool hasTransportTimer() const { return transport_->hasTimer(); }
     bool transportTimerIsRunning() const { return transport_->timerIsRunning(); }
 
-    // ---- Stand-ins: the selection and saved Sound FX settings the transport reads, held here until the
-    // selection and Sound FX components own them -------------------------------------------------------
+    // ---- The selection and the saved Sound FX settings the transport reads, which the facade holds itself,
+    // with no component of their own ----------------------------------------------------------------------
 
     const std::vector<std::string>& selectedOrder() const override { return selectedOrder_; }
     const std::set<std::string>& selectedIDs() const override { return selectedIDs_; }
@@ -791,7 +791,7 @@ private:
     std::string query_;
     std::string filter_ = "all";
 
-    // Stand-ins until the selection and Sound FX components own them.
+    // The selection and the saved Sound FX settings, held by the facade itself.
     std::map<std::string, NativeFXSettings> effects_;
     std::vector<std::string> selectedOrder_;
     std::set<std::string> selectedIDs_;

@@ -1,8 +1,8 @@
 #include "model/NativeStateValues.h"
 
-#include <cmath>
+#include "platform/JSONShape.h"
+
 #include <cstdlib>
-#include <limits>
 #include <locale.h>
 
 namespace zav {
@@ -157,24 +157,7 @@ std::optional<std::int64_t> storedInteger(const nlohmann::json* value) {
     if (value->is_boolean()) {
         return value->get<bool>() ? 1 : 0;
     }
-    if (value->is_number_unsigned()) {
-        const auto number = value->get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(number);
-    }
-    if (value->is_number_integer()) {
-        return value->get<std::int64_t>();
-    }
-    if (value->is_number_float()) {
-        const double number = value->get<double>();
-        constexpr double kLimit = 9223372036854775808.0; // 2^63
-        if (std::isfinite(number) && std::trunc(number) == number && number >= -kLimit && number < kLimit) {
-            return static_cast<std::int64_t>(number);
-        }
-    }
-    return std::nullopt;
+    return wholeJSONNumber(*value);
 }
 
 const nlohmann::json* storedArray(const nlohmann::json* value) {

@@ -1,5 +1,6 @@
 #include "model/QuickSearchLog.h"
 
+#include "platform/DateText.h"
 #include "platform/SerialQueue.h"
 #include "platform/SystemLog.h"
 
@@ -16,12 +17,7 @@ SerialQueue& logQueue() {
 } // namespace
 
 std::string QuickSearchLog::formatTime(Clock::time_point at) {
-    const std::time_t seconds = Clock::to_time_t(at);
-    std::tm parts{};
-    ::gmtime_r(&seconds, &parts);
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return std::string(text, length);
+    return utcTimestamp(at);
 }
 
 std::string QuickSearchLog::formatLine(Clock::time_point at, std::string_view text) {

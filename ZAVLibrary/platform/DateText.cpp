@@ -230,13 +230,17 @@ std::int64_t daysFromToday(std::chrono::year_month_day day, DateTime now) {
     return target - today;
 }
 
-std::string utcTimestampNow() {
-    const std::time_t now = std::time(nullptr);
+std::string utcTimestamp(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     std::tm utc{};
-    ::gmtime_r(&now, &utc);
+    ::gmtime_r(&seconds, &utc);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(text, length);
+}
+
+std::string utcTimestampNow() {
+    return utcTimestamp(std::chrono::system_clock::now());
 }
 
 DateTime currentDateTime() {

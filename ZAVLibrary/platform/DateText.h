@@ -44,7 +44,10 @@ std::int64_t daysFromToday(std::chrono::year_month_day day, DateTime now);
 
 DateTime currentDateTime();
 
-// The current time in UTC as ISO 8601 text to the second ("2025-03-01T14:05:09Z").
+// A moment in UTC as ISO 8601 text to the second, the fraction dropped ("2025-03-01T14:05:09Z"): the
+// stamp of log lines, traces and saved documents.
+std::string utcTimestamp(std::chrono::system_clock::time_point time);
+// The current time so.
 std::string utcTimestampNow();
 
 } // namespace zav

@@ -1,6 +1,7 @@
 #include "platform/Diagnostics.h"
 
 #include "platform/BundleInfo.h"
+#include "platform/DateText.h"
 #include "platform/SystemLog.h"
 
 #include <chrono>
@@ -31,15 +32,6 @@ std::uint64_t statusKilobytes(const std::string& line) {
         }
     }
     return value;
-}
-
-std::string isoDateTimeNow() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm parts{};
-    ::gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
 }
 
 } // namespace
@@ -113,7 +105,7 @@ void logMemoryFootprint(std::string_view message) {
             identifier->get<std::string>() != "com.zavlib.mac") {
             return;
         }
-        std::string line = isoDateTimeNow();
+        std::string line = utcTimestampNow();
         line += ' ';
         line += message;
         line += " (" + std::to_string(memoryFootprintBytes() / 1000000) + " MB)";

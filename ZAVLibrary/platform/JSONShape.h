@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -24,5 +26,10 @@ bool nestsDeeperThan(std::string_view text, int limit);
 
 // Whether every number in `value` is finite: JSON has no form for the others.
 bool holdsOnlyFiniteNumbers(const nlohmann::json& value);
+
+// A JSON number that is a whole number within 64 bits, as a decoder of integers takes it: an integer in
+// range, or a number with a point and no fraction (3.0) from -2^63 up to below 2^63; none for anything
+// else (booleans included).
+std::optional<std::int64_t> wholeJSONNumber(const nlohmann::json& value);
 
 } // namespace zav

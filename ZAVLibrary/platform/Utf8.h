@@ -38,4 +38,45 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t i, char32_t& value
 // escapes for \b \f \n \r \t, other control characters as `\u00XX`, everything else as it is.
 void appendJSONString(std::string& out, std::string_view raw, bool escapeSlash = true);
 
+// Appends the byte `c` of well-formed UTF-8 text to `out` as it stands inside a JSON string literal, escaped
+// as `appendJSONString` escapes it (bytes from 0x80 up as they are). Inline: the writers of large JSON
+// files call it for every byte.
+inline void appendJSONStringCharacter(std::string& out, char c, bool escapeSlash = true) {
+    switch (c) {
+    case '"':
+        out += "\\\"";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '/':
+        out += escapeSlash ? "\\/" : "/";
+        break;
+    case '\b':
+        out += "\\b";
+        break;
+    case '\f':
+        out += "\\f";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[(c >> 4) & 0xF];
+            out += kHex[c & 0xF];
+        } else {
+            out += c;
+        }
+    }
+}
+
 } // namespace zav

@@ -3,11 +3,11 @@
 #include "model/NativeLibraryModel.h"
 #include "model/ProjectServices.h"
 #include "platform/BundleInfo.h"
+#include "platform/JSONShape.h"
 #include "projects/ProjectsDocument.h"
 #include "storage/app/ApplicationFolders.h"
 
 #include <cmath>
-#include <limits>
 
 namespace zav {
 
@@ -56,17 +56,10 @@ struct Reader {
         if (!value) {
             return std::nullopt;
         }
-        if (value->is_number_unsigned()) {
-            const auto number = value->get<std::uint64_t>();
-            if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-                return static_cast<std::int64_t>(number);
-            }
-        } else if (value->is_number_integer()) {
-            return value->get<std::int64_t>();
-        } else if (value->is_number_float()) {
-            const double number = value->get<double>();
-            if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 9.2e18) {
-                return static_cast<std::int64_t>(number);
+        // A number with a point reads within ±9.2e18 only.
+        if (!value->is_number_float() || std::fabs(value->get<double>()) < 9.2e18) {
+            if (const std::optional<std::int64_t> number = wholeJSONNumber(*value)) {
+                return number;
             }
         }
         failed = true;

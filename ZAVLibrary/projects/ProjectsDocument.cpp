@@ -2,6 +2,7 @@
 
 #include "model/NativeStateFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/DateText.h"
 #include "platform/Diagnostics.h"
 #include "platform/JSONShape.h"
 #include "platform/StateFiles.h"
@@ -225,12 +226,7 @@ nlohmann::json emptyProjectsDocument() {
 }
 
 std::string projectTimestamp(std::chrono::system_clock::time_point time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm parts{};
-    ::gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
+    return utcTimestamp(time);
 }
 
 std::string projectTimestampNow() {

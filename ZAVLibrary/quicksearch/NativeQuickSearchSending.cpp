@@ -115,22 +115,6 @@ std::optional<QuickSearchFocus::ChooserKey> chooserKeyOf(const QKeyEvent& event)
     }
 }
 
-// Files on the clipboard as file managers paste them.
-QMimeData* copiedFilesData(const std::vector<std::filesystem::path>& files) {
-    QList<QUrl> urls;
-    QByteArray gnome("copy");
-    for (const std::filesystem::path& file : files) {
-        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
-        urls.push_back(url);
-        gnome += '\n';
-        gnome += url.toEncoded();
-    }
-    auto* data = new QMimeData;
-    data->setUrls(urls);
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
-    return data;
-}
-
 } // namespace
 
 NativeQuickSearchSending::NativeQuickSearchSending(const QuickSearchSendModel& model,
@@ -581,7 +565,7 @@ void NativeQuickSearchSending::quickCopyFiles(const std::vector<LibrarySnapshot:
     }
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setMimeData(copiedFilesData(files));
+    clipboard->setMimeData(copiedFilesData(files).release()); // the clipboard owns it
     hooks_.log("Copied " + std::to_string(files.size()) + " to the clipboard");
 }
 

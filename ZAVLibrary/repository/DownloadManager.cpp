@@ -3,6 +3,7 @@
 #include "platform/DateText.h"
 #include "platform/AtomicFile.h"
 #include "platform/HttpClient.h"
+#include "platform/PercentDecoding.h"
 #include "platform/Sha256.h"
 #include "platform/TextCase.h"
 #include "repository/RepositoryFileNames.h"
@@ -142,7 +143,7 @@ std::optional<std::string> DownloadManager::fileExtension(const std::optional<st
 
 std::string DownloadManager::sanitizedFileName(std::string_view link, std::string_view extension) {
     const auto parsed = HttpLink::parse(link);
-    const std::string last = repositoryNames::percentDecoded(lastPathComponent(parsed ? parsed->path : ""));
+    const std::string last = percentDecoded(lastPathComponent(parsed ? parsed->path : ""));
     std::string stem = repositoryNames::cleanedStem(splitExtension(last).first, true);
     if (stem.empty()) {
         stem = "download-" + std::to_string(static_cast<long long>(std::time(nullptr)));
@@ -188,7 +189,7 @@ InboxEntry DownloadManager::downloadNow(const std::string& link, const fs::path&
         throw Failure(kEmptyMessage);
     }
 
-    const std::string linkName = repositoryNames::percentDecoded(lastPathComponent(url->path));
+    const std::string linkName = percentDecoded(lastPathComponent(url->path));
     std::string extension = lowercasedBytes(splitExtension(linkName).second);
     if (std::find(knownAudioExtensions.begin(), knownAudioExtensions.end(), extension) ==
         knownAudioExtensions.end()) {

@@ -1,5 +1,6 @@
 #include "repository/RepositoryFileNames.h"
 
+#include "platform/FileNameCharacters.h"
 #include "platform/Utf8.h"
 
 #include <vector>
@@ -21,23 +22,7 @@ bool isControlOrFormat(char32_t c) {
 }
 
 bool isSeparator(char32_t c, bool numberSign) {
-    switch (c) {
-    case '/':
-    case ':':
-    case '\\':
-    case '?':
-    case '%':
-    case '*':
-    case '|':
-    case '"':
-    case '<':
-    case '>':
-        return true;
-    case '#':
-        return numberSign;
-    default:
-        return isControlOrFormat(c);
-    }
+    return isForbiddenFileNameMark(c) || (c == '#' ? numberSign : isControlOrFormat(c));
 }
 
 struct Character {
@@ -105,32 +90,6 @@ std::string cleanedStem(std::string_view text, bool numberSign) {
         stem += joined[i].bytes;
     }
     return stem;
-}
-
-std::string percentDecoded(std::string_view text) {
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            result += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
 }
 
 } // namespace zav::repositoryNames

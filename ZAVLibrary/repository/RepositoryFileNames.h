@@ -19,7 +19,4 @@ inline constexpr std::size_t kMostStemBytes = 200;
 // characters and 200 bytes, cut between characters. Empty when nothing usable is left.
 std::string cleanedStem(std::string_view text, bool numberSign);
 
-// Decodes %XX escapes; anything else stays as it is.
-std::string percentDecoded(std::string_view text);
-
 } // namespace zav::repositoryNames

@@ -99,8 +99,8 @@ public:
     bool undoAIChanges();
     void keepAIChanges();
     void feedbackNotify(const std::string& message, bool succeeded);
-    // After a Studio tab closed (`proceeded`): rebuilds the Studio page unless Studio shows again. While a
-    // tool call runs on the page, the rebuild waits for its end.
+    // After the Studio tab closed (the window's `onStudioTabClosed`): rebuilds the Studio page unless Studio
+    // shows again. While a tool call runs on the page, the rebuild waits for its end.
     void recycleStudioPage();
     // Makes the Studio page anew and installs its hooks again (the window's page setup).
     std::function<void()> rebuildStudioPage;

@@ -6,6 +6,7 @@
 #include "model/PlayerServices.h"
 #include "platform/AtomicFile.h"
 #include "platform/AudioFileReader.h"
+#include "platform/DateText.h"
 #include "platform/Diagnostics.h"
 #include "platform/SerialQueue.h"
 #include "platform/SystemLog.h"
@@ -29,15 +30,6 @@
 
 namespace zav {
 namespace {
-
-std::string isoNow() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm parts{};
-    ::gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
-}
 
 std::string format3(double value) {
     char text[64];
@@ -107,7 +99,7 @@ std::filesystem::path selfCheckLogFile() {
 
 void writeSelfCheckLog(const std::vector<std::string>& lines) {
     try {
-        std::string text = applicationName() + " self-check — " + isoNow() + "\n";
+        std::string text = applicationName() + " self-check — " + utcTimestampNow() + "\n";
         for (const std::string& line : lines) {
             text += line;
             text += '\n';

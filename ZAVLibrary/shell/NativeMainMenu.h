@@ -14,8 +14,8 @@ class QObject;
 
 // The application's menu bar: the application menu, File, Edit, View, Window and Help with its
 // Troubleshooting submenu. Built once with the delegate its commands go to; the workspace window shows
-// it. Every shortcut works application-wide. Commands whose subsystems are not built yet are listed
-// and disabled. Main thread only.
+// it. Every shortcut works application-wide. A command this build has no service for ("Check for
+// Updates…": there is no updater) is listed and disabled. Main thread only.
 namespace zav {
 
 class AppDelegate;

@@ -1,6 +1,7 @@
 #include "controls/dialogs/DialogTrace.h"
 
 #include "platform/BundleInfo.h"
+#include "platform/DateText.h"
 #include "platform/SystemLog.h"
 
 #include <ctime>
@@ -10,12 +11,7 @@
 namespace zav {
 
 std::string dialogTraceLine(std::chrono::system_clock::time_point time, std::string_view text) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char stamp[32] = {};
-    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::string line(stamp, length);
+    std::string line = utcTimestamp(time);
     line += ' ';
     line += text;
     return line;

@@ -49,41 +49,14 @@ DialogActionsPlan planDialogActions(const std::vector<QSizeF>& buttonSizes, doub
 }
 
 NativeDialogActionsLayout::NativeDialogActionsLayout(QWidget* parent)
-    : QLayout(parent) {
+    : NativeItemListLayout(parent) {
     setContentsMargins(0, 0, 0, 0);
     setSpacing(static_cast<int>(kGap));
 }
 
-NativeDialogActionsLayout::~NativeDialogActionsLayout() {
-    for (QLayoutItem* item : items_)
-        delete item; // layout items are owned by their layout
-}
-
-void NativeDialogActionsLayout::addItem(QLayoutItem* item) {
-    items_.push_back(item);
-    invalidate();
-}
-
-QLayoutItem* NativeDialogActionsLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-}
-
-QLayoutItem* NativeDialogActionsLayout::takeAt(int index) {
-    if (index < 0 || index >= count())
-        return nullptr;
-    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-    items_.erase(items_.begin() + index);
-    invalidate();
-    return item;
-}
-
-int NativeDialogActionsLayout::count() const {
-    return static_cast<int>(items_.size());
-}
-
 DialogActionsPlan NativeDialogActionsLayout::plan(double width) const {
     std::vector<QSizeF> sizes;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (!item->isEmpty()) // hidden buttons take no room
             sizes.emplace_back(alignmentSizeHint(*item));
     }
@@ -116,7 +89,7 @@ void NativeDialogActionsLayout::setGeometry(const QRect& rect) {
             owner->updateGeometry(); // a layout around the row asks for its height again
     }
     std::size_t index = 0;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         placeExactly(*item, wholeRect(row.frames[index++].translated(rect.topLeft())));

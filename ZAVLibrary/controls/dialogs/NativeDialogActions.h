@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "controls/layout/NativeItemListLayout.h"
+
 #include <QRectF>
 #include <QSizeF>
 #include <QWidget>
@@ -26,15 +27,10 @@ DialogActionsPlan planDialogActions(const std::vector<QSizeF>& buttonSizes, doub
 
 // The layout behind `NativeDialogActions`: its height follows its width (`heightForWidth`), and hidden
 // buttons take no room. Buttons are placed by their alignment rectangles.
-class NativeDialogActionsLayout final : public QLayout {
+class NativeDialogActionsLayout final : public NativeItemListLayout {
 public:
     explicit NativeDialogActionsLayout(QWidget* parent = nullptr);
-    ~NativeDialogActionsLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override;
@@ -46,7 +42,6 @@ public:
     DialogActionsPlan plan(double width) const;
 
 private:
-    std::vector<QLayoutItem*> items_;
     double reportedHeight_ = -1; // the height last laid out, so a width that changes it is told upward
 };
 

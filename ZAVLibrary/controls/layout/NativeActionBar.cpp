@@ -103,15 +103,10 @@ ActionBarMeasurement measureActionBarControl(QWidget& control) {
 }
 
 NativeActionBarLayout::NativeActionBarLayout(double spacing, QWidget* parent)
-    : QLayout(parent)
+    : NativeItemListLayout(parent)
     , spacing_(usable(spacing)) {
     setContentsMargins(0, 0, 0, 0);
     setSpacing(static_cast<int>(std::lround(spacing_)));
-}
-
-NativeActionBarLayout::~NativeActionBarLayout() {
-    for (QLayoutItem* item : items_)
-        delete item; // layout items are owned by their layout
 }
 
 void NativeActionBarLayout::setEdgeInsets(const QMarginsF& insets) {
@@ -122,7 +117,7 @@ void NativeActionBarLayout::setEdgeInsets(const QMarginsF& insets) {
 const std::vector<ActionBarMeasurement>& NativeActionBarLayout::measurements() const {
     if (!measured_.has_value()) {
         std::vector<ActionBarMeasurement> measured;
-        for (QLayoutItem* item : items_) {
+        for (QLayoutItem* item : items()) {
             if (item->isEmpty() || item->widget() == nullptr) // hidden controls take no room
                 continue;
             measured.push_back(measureActionBarControl(*item->widget()));
@@ -140,28 +135,6 @@ ActionBarPlan NativeActionBarLayout::plan(double width) const {
 void NativeActionBarLayout::invalidate() {
     measured_.reset();
     QLayout::invalidate();
-}
-
-void NativeActionBarLayout::addItem(QLayoutItem* item) {
-    items_.push_back(item);
-    invalidate();
-}
-
-QLayoutItem* NativeActionBarLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-}
-
-QLayoutItem* NativeActionBarLayout::takeAt(int index) {
-    if (index < 0 || index >= count())
-        return nullptr;
-    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-    items_.erase(items_.begin() + index);
-    invalidate();
-    return item;
-}
-
-int NativeActionBarLayout::count() const {
-    return static_cast<int>(items_.size());
 }
 
 QSize NativeActionBarLayout::sizeHint() const {
@@ -194,7 +167,7 @@ void NativeActionBarLayout::setGeometry(const QRect& rect) {
             owner->updateGeometry(); // a layout around the bar asks for its height again
     }
     std::size_t index = 0;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty() || item->widget() == nullptr)
             continue;
         placeExactly(*item, wholeRect(rows.frames[index++].translated(rect.topLeft())));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "controls/layout/NativeItemListLayout.h"
+
 #include <QMarginsF>
 #include <QRectF>
 #include <QWidget>
@@ -41,10 +42,9 @@ ActionBarMeasurement measureActionBarControl(QWidget& control);
 // measurements kept until the layout is invalidated (a control changed its size, was shown or hidden,
 // or asked for layout), so resizing the bar only redoes the row arithmetic. Hidden controls take no
 // room and get no frame. Controls are placed by their alignment rectangles.
-class NativeActionBarLayout final : public QLayout {
+class NativeActionBarLayout final : public NativeItemListLayout {
 public:
     NativeActionBarLayout(double spacing, QWidget* parent = nullptr);
-    ~NativeActionBarLayout() override;
 
     double barSpacing() const { return spacing_; }
     const QMarginsF& edgeInsets() const { return insets_; }
@@ -59,10 +59,6 @@ public:
     // How many times the controls were measured (for checking that resizing reuses the measurements).
     int measureCount() const { return measureCount_; }
 
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override;
@@ -74,7 +70,6 @@ public:
 private:
     const std::vector<ActionBarMeasurement>& measurements() const;
 
-    std::vector<QLayoutItem*> items_;
     double spacing_;
     QMarginsF insets_;
     std::optional<double> reportedHeight_;

@@ -196,6 +196,22 @@ void NativeChoiceMenu::scrollFocusedIntoView() {
         scroll_->ensureWidgetVisible(row, 0, 0);
 }
 
+void releaseMenuAnchor(QWidget* anchor, bool restoreFocus, NativeInputOrigin origin) {
+    if (anchor == nullptr)
+        return;
+    if (openMenuAnchor() == anchor) {
+        setOpenMenuAnchor(nullptr);
+        anchor->update();
+    }
+    if (restoreFocus) {
+        if (auto* popupAnchor = dynamic_cast<NativePopupAnchor*>(anchor))
+            popupAnchor->setPopupInputOrigin(origin);
+        if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+            anchor->window()->activateWindow();
+        anchor->setFocus(Qt::PopupFocusReason);
+    }
+}
+
 void NativeChoiceMenu::dismiss(bool restoreFocus) {
     if (dismissed_)
         return;
@@ -206,18 +222,7 @@ void NativeChoiceMenu::dismiss(bool restoreFocus) {
     monitor_.clear();
     if (NativeDropdownSurface* panel = panel_.data())
         panel->dismiss();
-    QWidget* anchor = anchor_.data();
-    if (anchor != nullptr && openMenuAnchor() == anchor) {
-        setOpenMenuAnchor(nullptr);
-        anchor->update();
-    }
-    if (restoreFocus && anchor != nullptr) {
-        if (auto* popupAnchor = dynamic_cast<NativePopupAnchor*>(anchor))
-            popupAnchor->setPopupInputOrigin(inputOrigin_);
-        if (QGuiApplication::applicationState() == Qt::ApplicationActive)
-            anchor->window()->activateWindow();
-        anchor->setFocus(Qt::PopupFocusReason);
-    }
+    releaseMenuAnchor(anchor_.data(), restoreFocus, inputOrigin_);
     if (currentSlot() == self)
         currentSlot().reset();
 }

@@ -43,6 +43,11 @@ public:
     virtual void setPopupInputOrigin(NativeInputOrigin origin) = 0;
 };
 
+// What every closing menu does for its anchor (none: nothing): the anchor no longer shows its menu open;
+// with `restoreFocus` a `NativePopupAnchor` learns `origin`, the anchor's window is activated while the
+// application is active, and the anchor takes the keyboard focus.
+void releaseMenuAnchor(QWidget* anchor, bool restoreFocus, NativeInputOrigin origin);
+
 class NativeChoiceMenu final : public std::enable_shared_from_this<NativeChoiceMenu> {
 public:
     struct Options {

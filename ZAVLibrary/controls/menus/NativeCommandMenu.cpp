@@ -627,18 +627,7 @@ void NativeCommandMenu::dismiss(bool restoreFocus) {
         monitor->stop();
     monitor_.clear();
     closeLevels(-1);
-    QWidget* anchor = anchor_.data();
-    if (anchor != nullptr && openMenuAnchor() == anchor) {
-        setOpenMenuAnchor(nullptr);
-        anchor->update();
-    }
-    if (restoreFocus && anchor != nullptr) {
-        if (auto* popupAnchor = dynamic_cast<NativePopupAnchor*>(anchor))
-            popupAnchor->setPopupInputOrigin(inputOrigin_);
-        if (QGuiApplication::applicationState() == Qt::ApplicationActive)
-            anchor->window()->activateWindow();
-        anchor->setFocus(Qt::PopupFocusReason);
-    }
+    releaseMenuAnchor(anchor_.data(), restoreFocus, inputOrigin_);
     if (currentCommandMenu() == self)
         currentCommandMenu().reset();
 }

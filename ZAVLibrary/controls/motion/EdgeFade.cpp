@@ -128,15 +128,30 @@ EdgeFadeInput edgeFadeInput(const QAbstractScrollArea& area, double edgeFade) {
     return input;
 }
 
+void followEdgeFadeArea(QAbstractScrollArea& area, QObject& owner, const std::function<void()>& changed) {
+    for (const QScrollBar* bar : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
+        QObject::connect(bar, &QScrollBar::valueChanged, &owner, changed);
+        QObject::connect(bar, &QScrollBar::rangeChanged, &owner, changed);
+    }
+    area.installEventFilter(&owner);
+    area.viewport()->installEventFilter(&owner);
+}
+
+bool changesEdgeFade(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::Resize:
+    case QEvent::LayoutRequest:
+    case QEvent::Show:
+        return true;
+    default:
+        return false;
+    }
+}
+
 NativeEdgeFade::NativeEdgeFade(QAbstractScrollArea& area)
     : QObject(&area)
     , area_(area) {
-    for (const QScrollBar* bar : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
-        connect(bar, &QScrollBar::valueChanged, this, &NativeEdgeFade::update);
-        connect(bar, &QScrollBar::rangeChanged, this, &NativeEdgeFade::update);
-    }
-    area.installEventFilter(this);
-    area.viewport()->installEventFilter(this);
+    followEdgeFadeArea(area, *this, [this] { update(); });
 }
 
 void NativeEdgeFade::setEdgeFade(double length) {
@@ -196,15 +211,8 @@ void NativeEdgeFade::apply() {
 }
 
 bool NativeEdgeFade::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::Resize:
-    case QEvent::LayoutRequest:
-    case QEvent::Show:
+    if (changesEdgeFade(*event))
         update();
-        break;
-    default:
-        break;
-    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -7,9 +7,11 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <functional>
 #include <optional>
 
 class QAbstractScrollArea;
+class QEvent;
 class QGraphicsOpacityEffect;
 class QWidget;
 
@@ -62,6 +64,13 @@ std::optional<EdgeFadeMask> edgeFadeMask(const EdgeFadeInput& input);
 // Reads `area` as `edgeFadeMask` wants it: the viewport's frame, the scroll bars' positions, and a
 // table's header.
 EdgeFadeInput edgeFadeInput(const QAbstractScrollArea& area, double edgeFade);
+
+// What keeps a fade of `area` current: `changed` runs whenever a scroll bar of `area` moves or changes
+// its range (while `owner` lives), and `owner`'s event filter sees the events of `area` and its viewport,
+// of which `changesEdgeFade` picks those that call for the mask again.
+void followEdgeFadeArea(QAbstractScrollArea& area, QObject& owner, const std::function<void()>& changed);
+// Whether an event of a scroll area or its viewport can change its fade: a resize, a layout request, a show.
+bool changesEdgeFade(const QEvent& event);
 
 // The fade of one scroll area: an alpha mask over its viewport (an opacity effect with a gradient
 // mask), recomputed when the area is resized, laid out or scrolled; each update only reads geometry

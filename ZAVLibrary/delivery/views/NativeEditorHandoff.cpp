@@ -8,6 +8,7 @@
 #include "controls/text/NativeLabel.h"
 #include "delivery/views/EditorDestinationIcons.h"
 #include "delivery/views/EveryDesktop.h"
+#include "delivery/views/SoundDragData.h"
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
@@ -351,20 +352,13 @@ void NativeEditorHandoff::openApplication() {
 }
 
 void NativeEditorHandoff::copyFiles() {
-    QList<QUrl> urls;
-    QByteArray gnome("copy");
+    std::vector<fs::path> paths;
     for (const NativeEditorAudio& file : files_) {
-        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.url.string()));
-        urls.push_back(url);
-        gnome += '\n';
-        gnome += url.toEncoded();
+        paths.push_back(file.url);
     }
-    auto* data = new QMimeData;
-    data->setUrls(urls);
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setMimeData(data);
+    clipboard->setMimeData(copiedFilesData(paths).release()); // the clipboard owns it
     message_->setText(QStringLiteral("Audio files copied"));
 }
 

@@ -25,6 +25,21 @@ std::unique_ptr<QMimeData> makeSoundDragData(const std::vector<NativeFileDragIte
     return data;
 }
 
+std::unique_ptr<QMimeData> copiedFilesData(const std::vector<std::filesystem::path>& files) {
+    QList<QUrl> urls;
+    QByteArray gnome("copy");
+    for (const std::filesystem::path& file : files) {
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+        urls.push_back(url);
+        gnome += '\n';
+        gnome += url.toEncoded();
+    }
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    return data;
+}
+
 std::vector<std::string> soundIDsFromDragData(const QMimeData& data) {
     std::vector<std::string> ids;
     const QString type = QString::fromLatin1(kSoundIDsMimeType);

@@ -5,6 +5,7 @@
 
 #include <QMimeData>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ std::unique_ptr<QMimeData> makeSoundDragData(const std::vector<NativeFileDragIte
 // The sound ids of a payload, in order, empty lines skipped (a line may end in CR LF); none without the
 // ids type.
 std::vector<std::string> soundIDsFromDragData(const QMimeData& data);
+
+// Files on the clipboard as file managers paste them: their URLs ("text/uri-list") and the same list
+// under "x-special/gnome-copied-files" (the word "copy", then one URL a line).
+std::unique_ptr<QMimeData> copiedFilesData(const std::vector<std::filesystem::path>& files);
 
 // What a finished drag did with the sounds, as the sending record keeps it: copied, moved or linked, and
 // none for anything else (a cancelled drag, a drop that was ignored).

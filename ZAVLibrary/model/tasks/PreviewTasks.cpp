@@ -4,6 +4,7 @@
 #include "model/PlayerServices.h"
 #include "platform/AudioFileReader.h"
 #include "platform/Failure.h"
+#include "platform/PercentDecoding.h"
 #include "platform/Places.h"
 #include "platform/ThreadPool.h"
 #include "platform/Uuid.h"
@@ -51,19 +52,6 @@ std::optional<std::string> schemeOf(const std::string& location) {
     return lowerCased(location.substr(0, colon));
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The file a local location names: a path as it is, a "file:" URL's path with its escapes decoded.
 fs::path localPath(const std::string& location) {
     if (schemeOf(location) != "file") {
@@ -75,20 +63,7 @@ fs::path localPath(const std::string& location) {
         rest = rest.substr(std::min(rest.find('/'), rest.size())); // the host ("localhost" or none)
     }
     rest = rest.substr(0, rest.find_first_of("?#"));
-    std::string decoded;
-    for (std::size_t index = 0; index < rest.size(); ++index) {
-        if (rest[index] == '%' && index + 2 < rest.size()) {
-            const int high = hexValue(rest[index + 1]);
-            const int low = hexValue(rest[index + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded += static_cast<char>(high * 16 + low);
-                index += 2;
-                continue;
-            }
-        }
-        decoded += rest[index];
-    }
-    return fs::path(decoded);
+    return fs::path(percentDecoded(rest));
 }
 
 // The path extension of a URL's path (query and fragment left out), lower-cased; empty when none.

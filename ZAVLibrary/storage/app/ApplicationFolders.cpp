@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/BundleInfo.h"
+#include "platform/FileNameCharacters.h"
 #include "platform/Places.h"
 #include "platform/StateFiles.h"
 #include "platform/TestRun.h"
@@ -41,21 +42,7 @@ std::vector<UChar32> decodeUtf8(std::string_view text) {
 }
 
 bool isForbiddenInFileName(UChar32 c) {
-    switch (c) {
-    case '/':
-    case ':':
-    case '\\':
-    case '?':
-    case '%':
-    case '*':
-    case '|':
-    case '"':
-    case '<':
-    case '>':
-        return true;
-    default:
-        return u_charType(c) == U_CONTROL_CHAR;
-    }
+    return isForbiddenFileNameMark(static_cast<char32_t>(c)) || u_charType(c) == U_CONTROL_CHAR;
 }
 
 // The longest prefix of `text` with at most `characters` grapheme clusters and `bytes` UTF-8 bytes.

@@ -1,6 +1,7 @@
 #include "storage/app/NativeJSONSnapshot.h"
 
 #include "platform/Failure.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -151,89 +152,17 @@ namespace {
 
 // ---- Serialization ----
 
-void appendCodeUnitEscape(std::string& out, unsigned value) {
-    static const char* digits = "0123456789abcdef";
-    out += "\\u00";
-    out += digits[(value >> 4) & 0xF];
-    out += digits[value & 0xF];
-}
-
-// Length of the valid UTF-8 sequence at `index`, or 0 when the bytes there are not one.
-std::size_t validSequenceLength(const std::string& text, std::size_t index) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(index);
-    std::size_t length = 0;
-    std::uint32_t codePoint = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (index + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(index + i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (byte(index + i) & 0x3F);
-    }
-    const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (overlong || surrogate || codePoint > 0x10FFFF) {
-        return 0;
-    }
-    return length;
-}
-
 void appendString(std::string& out, const std::string& text) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '/':
-                out += "\\/";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    appendCodeUnitEscape(out, c);
-                } else {
-                    out += static_cast<char>(c);
-                }
-            }
+            appendJSONStringCharacter(out, static_cast<char>(c));
             ++i;
             continue;
         }
-        const std::size_t length = validSequenceLength(text, i);
+        char32_t value = 0;
+        const std::size_t length = utf8SequenceAt(text, i, value);
         if (length == 0) {
             out += "\xEF\xBF\xBD"; // U+FFFD for a byte that starts no valid sequence
             ++i;

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DateText.h"
 #include "platform/Diagnostics.h"
+#include "platform/FileNameCharacters.h"
 #include "platform/FolderDescriptor.h"
 #include "platform/ThreadPool.h"
 #include "platform/Trash.h"
@@ -126,22 +127,8 @@ void setSidecarAside(const OpenDownload& download, const std::string& sidecar, s
 }
 
 bool isSeparator(char32_t c) {
-    switch (c) {
-    case '/':
-    case ':':
-    case '\\':
-    case '?':
-    case '%':
-    case '*':
-    case '|':
-    case '"':
-    case '<':
-    case '>':
-    case '#':
-        return true;
-    default:
-        return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
-    }
+    return isForbiddenFileNameMark(c) || c == '#' || c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 ||
+           c == 0x2029;
 }
 
 bool isBlankOrLineBreak(char32_t c) {

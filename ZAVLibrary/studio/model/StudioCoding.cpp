@@ -217,25 +217,11 @@ std::optional<double> asDouble(const Json& value) {
 }
 
 std::optional<std::int64_t> asInteger(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(number);
+    // A whole number written with a point ("2.0") reads, within ±9.2e18; anything with a fraction does not.
+    if (value.is_number_float() && std::fabs(value.get<double>()) > 9.2e18) {
+        return std::nullopt;
     }
-    if (value.is_number_integer()) {
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_float()) {
-        // A whole number written with a point ("2.0") reads; anything with a fraction does not.
-        const double number = value.get<double>();
-        if (!std::isfinite(number) || std::trunc(number) != number || number < -9.2e18 || number > 9.2e18) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(number);
-    }
-    return std::nullopt;
+    return wholeJSONNumber(value);
 }
 
 std::optional<std::uint64_t> asUnsigned(const Json& value) {

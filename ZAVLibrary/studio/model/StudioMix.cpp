@@ -40,6 +40,12 @@ double StudioMix::audibleEnd() const {
     return end;
 }
 
+double StudioMix::playLength() const {
+    const double length = std::max(contentEnd(), compositionDuration);
+    // A length that is not a number (a hand-made document) plays nothing rather than forever.
+    return std::isnan(length) ? 0.0 : std::clamp(length, 0.0, kStudioLongestMix);
+}
+
 // --- Markers
 
 std::string StudioMix::markerKey(double time) {

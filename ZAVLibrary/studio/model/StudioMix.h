@@ -48,6 +48,10 @@ struct StudioMix {
     double contentEnd() const;
     // The end of the last layer that is not muted; 0 when none sounds.
     double audibleEnd() const;
+    // The play length: the larger of the content's end and the composition length, at most 600 s (0 when
+    // that is not a number). The time display, playback and its loop, the cue, the timeline, its lanes and
+    // the note editor all use it, so a short sound in a long composition plays on through its silence.
+    double playLength() const;
 
     // --- Markers
 

@@ -1,9 +1,6 @@
 #include "studio/session/StudioDocument.h"
 
-#include "studio/model/StudioLimits.h"
-
 #include <algorithm>
-#include <cmath>
 
 namespace zav {
 
@@ -31,9 +28,7 @@ std::optional<std::size_t> StudioDocument::indexOf(const std::string& layerID) c
 }
 
 double StudioDocument::playLength() const {
-    const double length = std::max(mix.contentEnd(), mix.compositionDuration);
-    // A length that is not a number (a hand-made document) plays nothing rather than forever.
-    return std::isnan(length) ? 0.0 : std::clamp(length, 0.0, kStudioLongestMix);
+    return mix.playLength();
 }
 
 std::vector<std::string> StudioDocument::layersToActOn(const std::string& layerID) const {

@@ -16,7 +16,7 @@
 namespace zav {
 
 // The open sound and what the person has chosen in it: the selection, the solo, the cue and the time
-// units, with the loaded audio of its file-made layers. Plain state and the queries every Part shares;
+// units, with the loaded audio of its file-made layers. Plain state and the queries all of Studio shares;
 // the session changes it.
 class StudioDocument {
 public:
@@ -41,9 +41,7 @@ public:
     std::optional<StudioLayer> selectedLayer() const;
     // The index of the layer with that id.
     std::optional<std::size_t> indexOf(const std::string& layerID) const;
-    // The play length: the larger of the content's end and the composition, at most 600 s. The time
-    // display, playback and its loop, the cue, the timeline and the note editor all use it, so a short
-    // sound in a long composition plays on through the composition's silence.
+    // The mix's play length (`StudioMix::playLength`).
     double playLength() const;
     // The layers an action on `layerID` applies to: the whole selection, in layer order, when that layer
     // belongs to a multiple selection; else the layer alone.

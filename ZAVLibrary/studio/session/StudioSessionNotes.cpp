@@ -97,8 +97,7 @@ void StudioSession::commitNotes(std::vector<StudioNote> notes, bool final) {
     layer.sound.setNotes(std::move(notes));
     const std::vector<StudioNote> stored = layer.sound.notes();
     const double room =
-        std::max(std::min(std::max(changed.contentEnd(), changed.compositionDuration), kStudioLongestMix) - layer.offset,
-                 kStudioShortestSound);
+        std::max(changed.playLength() - layer.offset, kStudioShortestSound);
     const std::string layerID = layer.id;
     if (!stored.empty()) {
         double lastEnd = 0;

@@ -1,6 +1,5 @@
 #include "platform/Uuid.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "studio/model/StudioLimits.h"
 #include "studio/model/StudioMarker.h"
 #include "studio/session/StudioSession.h"
 
@@ -61,7 +60,7 @@ void StudioSession::refreshVideoLane() {
 
     const StudioVideo video = *document_.mix.video;
     lane.laneShown = true;
-    lane.total = std::min(kStudioLongestMix, std::max(document_.mix.compositionDuration, document_.mix.contentEnd()));
+    lane.total = document_.mix.playLength();
     preview.setOffset(video.offset);
     if (lane.shownPath == video.path) {
         publish({StudioChange::Kind::videoLane});

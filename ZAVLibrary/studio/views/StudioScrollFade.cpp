@@ -6,7 +6,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegion>
-#include <QScrollBar>
 
 #include <cmath>
 
@@ -16,12 +15,7 @@ StudioScrollFade::StudioScrollFade(QAbstractScrollArea& area, double edgeFade)
     : QObject(&area)
     , area_(&area)
     , edgeFade_(edgeFade) {
-    for (const QScrollBar* bar : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
-        connect(bar, &QScrollBar::valueChanged, this, &StudioScrollFade::update);
-        connect(bar, &QScrollBar::rangeChanged, this, &StudioScrollFade::update);
-    }
-    area.installEventFilter(this);
-    area.viewport()->installEventFilter(this);
+    followEdgeFadeArea(area, *this, [this] { update(); });
 }
 
 void StudioScrollFade::setActive(bool active) {
@@ -47,14 +41,8 @@ void StudioScrollFade::update() {
 }
 
 bool StudioScrollFade::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::Resize:
-    case QEvent::LayoutRequest:
-    case QEvent::Show:
+    if (changesEdgeFade(*event)) {
         update();
-        break;
-    default:
-        break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -81,7 +81,7 @@ std::optional<double> StudioCompositionEntries::durationSeconds(std::size_t inde
 }
 
 double studioCompositionCurrentDuration(const StudioMix& mix) {
-    return std::min(std::max(mix.contentEnd(), mix.compositionDuration), kStudioLongestMix);
+    return mix.playLength();
 }
 
 StudioCompositionForm studioCompositionForm(const StudioMix& mix, std::optional<double> unitsRate) {

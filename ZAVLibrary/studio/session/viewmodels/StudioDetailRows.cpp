@@ -1,6 +1,5 @@
 #include "studio/session/viewmodels/StudioDetailRows.h"
 
-#include "studio/model/StudioLimits.h"
 #include "studio/viewcore/StudioSliderText.h"
 
 #include <algorithm>
@@ -104,7 +103,7 @@ StudioDetailReading readDetailRow(const StudioDetailTarget& target, const Studio
 
 StudioDetailSpan detailRowSpan(const StudioLayer& layer, const StudioMix& mix) {
     StudioDetailSpan span;
-    span.total = std::min(std::max(mix.contentEnd(), mix.compositionDuration), kStudioLongestMix);
+    span.total = mix.playLength();
     span.offset = layer.offset;
     span.duration = layer.playedDuration(mix);
     return span;

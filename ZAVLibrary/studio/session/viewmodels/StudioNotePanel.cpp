@@ -1,6 +1,5 @@
 #include "studio/session/viewmodels/StudioNotePanel.h"
 
-#include "studio/model/StudioLimits.h"
 #include "studio/session/StudioSession.h"
 
 #include <algorithm>
@@ -25,7 +24,7 @@ std::optional<StudioNotePanelState> studioNotePanel(const StudioSession& session
     state.notes = layer->sound.notes();
     state.layerOffset = layer->offset;
     state.layerLength = layer->playedDuration(mix);
-    state.total = std::min(std::max(mix.contentEnd(), mix.compositionDuration), kStudioLongestMix);
+    state.total = mix.playLength();
     state.tempo = mix.tempo;
     state.markers = mix.markers;
     state.colour = layer->colour;

@@ -14,11 +14,7 @@
 namespace zav {
 
 double studioTimelineLength(const StudioMix& mix) {
-    const double length = std::max(mix.contentEnd(), mix.compositionDuration);
-    if (!(length >= 0)) {
-        return 0;
-    }
-    return std::min(length, kStudioTimelineLongest);
+    return mix.playLength();
 }
 
 double studioTimelineTime(double x, double width, double length, StudioTimelineSpan span) {

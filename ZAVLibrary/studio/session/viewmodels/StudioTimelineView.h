@@ -16,10 +16,9 @@ namespace zav {
 class StudioSession;
 struct StudioMix;
 
-inline constexpr double kStudioTimelineLongest = 600; // seconds
-inline constexpr double kStudioShortestSpan = 0.05;   // seconds the zoom shows at least
+inline constexpr double kStudioShortestSpan = 0.05; // seconds the zoom shows at least
 
-// min(max(contentEnd, compositionDuration), 600) seconds.
+// The mix's play length (`StudioMix::playLength`), in seconds.
 double studioTimelineLength(const StudioMix& mix);
 
 // The time under x in a view `width` wide: max(L, 0.001) × (s + w × (x − 220) / max(1, width − 236)).
