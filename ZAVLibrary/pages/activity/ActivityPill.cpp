@@ -1,5 +1,6 @@
 #include "pages/activity/ActivityPill.h"
 
+#include "platform/StoredCallback.h"
 #include "storage/app/NativeFeedback.h"
 
 #include <algorithm>
@@ -143,9 +144,7 @@ void ActivityPill::startOrSettle() {
     if (animates()) {
         if (!(host_.tickerRunning && host_.tickerRunning())) {
             lastTick_ = mainQueue_.now();
-            if (host_.startTicker) {
-                host_.startTicker();
-            }
+            callStored(host_.startTicker);
         }
     } else {
         settle();
@@ -160,9 +159,7 @@ void ActivityPill::showVisible(const NativeActivityCenter::Activity& activity) {
 }
 
 void ActivityPill::settle() {
-    if (host_.stopTicker) {
-        host_.stopTicker();
-    }
+    callStored(host_.stopTicker);
     for (const std::uint64_t revision : queue_) {
         if (const auto pending = pendingSounds_.find(revision); pending != pendingSounds_.end()) {
             const bool succeeded = pending->second;
@@ -237,9 +234,7 @@ void ActivityPill::play(bool succeeded) {
 }
 
 void ActivityPill::changed() {
-    if (host_.changed) {
-        host_.changed();
-    }
+    callStored(host_.changed);
 }
 
 } // namespace zav

@@ -19,6 +19,7 @@
 #include "platform/Executor.h"
 #include "platform/LoginItem.h"
 #include "platform/MainQueue.h"
+#include "platform/StoredCallback.h"
 #include "quicksearch/NativeBackgroundPolicy.h"
 #include "quicksearch/NativeShortcutRecorder.h"
 
@@ -665,9 +666,7 @@ void NativeSetupView::complete() {
     }
     tearDown();
     model_.setStateValue("native:setup-version", 2);
-    if (finish) {
-        finish(false);
-    }
+    callStored(finish, false);
 }
 
 void NativeSetupView::commitBackgroundChoice() {
@@ -690,9 +689,7 @@ void NativeSetupView::commitBackgroundChoice() {
         }
     }
     model_.setStateValue("native:background-prompt-seen", true);
-    if (updateQuickSearch) {
-        updateQuickSearch();
-    }
+    callStored(updateQuickSearch);
 }
 
 void NativeSetupView::chooseFolder() {
@@ -734,9 +731,7 @@ void NativeSetupView::shortcutChosen(const NativeHotKey& hotKey) {
         shortcutFeedback_->setText(setupShortcutWaitingText(hotKey));
         shortcutFeedback_->setTextColour(NativePalette::textSecondary());
     }
-    if (updateQuickSearch) {
-        updateQuickSearch();
-    }
+    callStored(updateQuickSearch);
 }
 
 void NativeSetupView::togglePicker() {
