@@ -18,6 +18,12 @@ void playFeedback(bool succeeded) {
     NativeFeedback::play(succeeded ? NativeFeedback::Sound::done : NativeFeedback::Sound::problem);
 }
 
+// Whether a finished entry's message has something for the strip to say: a finish without a sentence
+// (an opened package ends its work that way) shows no text of its own, and so no dot without a text.
+bool saysSomething(const std::string& message) {
+    return !firstClause(message).empty();
+}
+
 double moveToward(double value, double target, double step) {
     return value < target ? std::min(value + step, target) : std::max(value - step, target);
 }
@@ -83,7 +89,7 @@ void ActivityPill::refresh() {
         }
         const bool wasWorking = working_;
         working_ = false;
-        if (wasWorking && center_.finished()) {
+        if (wasWorking && center_.finished() && saysSomething(center_.finished()->message)) {
             const auto& finished = *center_.finished();
             headline_ = finished.message;
             detail_ = finished.succeeded ? "Done" : "Problem";
@@ -155,6 +161,9 @@ void ActivityPill::showVisible(const NativeActivityCenter::Activity& activity) {
     phase_ = Phase::live;
     shownFraction_ = activityFraction(activity).value_or(0);
     pillText_ = withoutEllipsis(activity.title);
+    if (pillText_.empty()) {
+        pillText_ = "Background activity";
+    }
     pillOK_.reset();
 }
 
@@ -197,7 +206,8 @@ void ActivityPill::tick() {
     if (!visible.empty()) {
         showVisible(visible.front());
         revealed_ = std::min(revealed_ + 4 * dt, 1.0);
-    } else if (finishedAt && finished && std::chrono::duration<double>(date - *finishedAt).count() < kHoldSeconds) {
+    } else if (finishedAt && finished && saysSomething(finished->message) &&
+               std::chrono::duration<double>(date - *finishedAt).count() < kHoldSeconds) {
         phase_ = Phase::holding;
         shownFraction_ = finished->succeeded && progress_ ? 1 : 0;
         pillText_ = firstClause(finished->message);
