@@ -486,7 +486,7 @@ bool NativeQuickSearchSending::fillResultMenu(QMenu& menu, int row) {
                 if (!self) {
                     return;
                 }
-                callStored(self->model_.sendToEditor, editor, sounds, std::nullopt, {});
+                callStored(self->model_.sendToEditor, editor, sounds, std::nullopt, std::function<bool()>());
                 self->hooks_.close("sent");
             };
             break;

@@ -550,7 +550,7 @@ void NativeStoragePage::showSentAudioFolder() {
     const std::filesystem::path folder = model_.sentAudio().directory() / "Sent Audio";
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    callStored(revealFiles, {folder});
+    callStored(revealFiles, std::vector<std::filesystem::path>{folder});
 }
 
 void NativeStoragePage::removeExpiredCopies() {
