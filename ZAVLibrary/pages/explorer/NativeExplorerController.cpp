@@ -1147,6 +1147,23 @@ void NativeExplorerController::placeCells() {
     if (table_ == nullptr || layingOutColumns_) {
         return;
     }
+    if (placingCells_) {
+        placeCellsAgain_ = true;
+        return;
+    }
+    placingCells_ = true;
+    // A few passes at most: a placement that keeps asking for another would otherwise never end.
+    for (int pass = 0; pass < 4; ++pass) {
+        placeCellsAgain_ = false;
+        placeCellsOnce();
+        if (!placeCellsAgain_ || layingOutColumns_) {
+            break;
+        }
+    }
+    placingCells_ = false;
+}
+
+void NativeExplorerController::placeCellsOnce() {
     const auto [first, count] = visibleTableRows(*table_);
     const int last =
         std::min(first + count, std::min(static_cast<int>(displayed_.size()), tableModel_->shownRowCount()));
