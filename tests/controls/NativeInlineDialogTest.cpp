@@ -377,6 +377,16 @@ TEST_F(InlineDialogTest, aPromptAnchoredAtAListHangsFromItsCurrentRow) {
         EXPECT_EQ(frame.x(), rowBottomLeft.x());
         EXPECT_EQ(frame.y(), rowBottomLeft.y() + 6) << "just below row 4";
         EXPECT_LT(frame.bottom(), window.height() - 100) << "not at the window's foot";
+        const NativePalette::Mode saved = NativePalette::mode();
+        for (const auto mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+            NativePalette::setMode(mode);
+            test::runPostedEvents();
+            test::advanceAnimations(400);
+            window.grab().save(QStringLiteral("inline-prompt-at-a-list-row-%1.png")
+                                   .arg(mode == NativePalette::Mode::light ? QStringLiteral("light")
+                                                                           : QStringLiteral("dark")));
+        }
+        NativePalette::setMode(saved);
     }
     // The current row scrolled out of view: the list as a whole (the prompt stays inside the window).
     list->scrollToBottom();
