@@ -95,6 +95,9 @@ protected:
         }
     }
     bool event(QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete) {
+            return QWidget::event(event); // deletes this view: nothing of it may be read afterwards
+        }
         const bool handled = QWidget::event(event);
         if (owner_ && event->type() == QEvent::ParentChange) {
             if (parentWidget()) {
