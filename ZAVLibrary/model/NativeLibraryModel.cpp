@@ -116,7 +116,14 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
         outputObserver_ = services_.player->observeDefaultOutput([weak = weak_from_this()] {
             if (auto model = weak.lock()) {
                 ++model->outputChanges_;
-                model->stopPlayback();
+                // A preview asked for after the last reading that found the old output may already play
+                // on the new one (a click just after an output came back): it goes on. What was asked
+                // for before stops, as a change of the output ends what played on the old one.
+                const auto unchangedAt = model->outputObserver_ ? model->outputObserver_->unchangedAt() : std::nullopt;
+                const auto asked = model->transport_ ? model->transport_->playRequestedAt() : std::nullopt;
+                if (!(unchangedAt && asked && *asked > *unchangedAt && model->isPlaying())) {
+                    model->stopPlayback();
+                }
                 if (model->onChange) {
                     model->onChange(); // the settings show the new output
                 }

@@ -2,6 +2,7 @@
 
 #include "model/NativeFXSettings.h"
 #include "model/PreviewRequest.h"
+#include "platform/MainQueue.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -72,6 +73,10 @@ class NativeOutputObserver {
 public:
     virtual ~NativeOutputObserver() = default;
     virtual void stop() = 0;
+    // While the callback runs: for an observer that reads the output now and then, when the last reading
+    // that still found the previous output was asked for (the change happened after it, so what started
+    // later may already play on the new output); none for one that hears of a change as it happens.
+    virtual std::optional<MainQueue::Clock::time_point> unchangedAt() const { return std::nullopt; }
 };
 
 // What the library model needs from the player subsystem. Main thread only and nothing throws, except

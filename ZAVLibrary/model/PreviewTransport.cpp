@@ -195,6 +195,7 @@ void PreviewTransport::tick() {
 
 void PreviewTransport::playSound(const LibrarySnapshot::Item& item, bool useRegion, bool resume,
                                  std::optional<double> start, std::optional<bool> autoplay) {
+    playRequestedAt_ = model_.mainQueue().now();
     model_.holdAudioIndexing(kIndexingHold);
     const bool same = playingID_ == item.id && !externalTitle_;
     const bool resuming = same && resume;

@@ -70,6 +70,8 @@ public:
 
     void playSound(const LibrarySnapshot::Item& item, bool useRegion, bool resume,
                    std::optional<double> start, std::optional<bool> autoplay);
+    // When a library sound was last asked to play (none before the first).
+    std::optional<MainQueue::Clock::time_point> playRequestedAt() const { return playRequestedAt_; }
     void togglePlayback();
     void stopPlayback();
     void seek(double seconds);
@@ -171,6 +173,7 @@ private:
 
     std::unique_ptr<StreamPlayer> stream_;
     std::optional<std::string> playingID_;
+    std::optional<MainQueue::Clock::time_point> playRequestedAt_;
     std::optional<std::string> externalTitle_;
     std::function<void()> externalStop_;
     bool showsOutputFailure_ = false; // the status line says the output went away

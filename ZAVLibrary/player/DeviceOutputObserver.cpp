@@ -39,19 +39,23 @@ struct DeviceOutputObserver::State {
     std::shared_ptr<OutputDevices::Backend> backend;
     std::function<void()> onChange;
     std::optional<Reading> watched;
+    MainQueue::Clock::time_point watchedAt{}; // when the reading in `watched` was asked for
+    std::optional<MainQueue::Clock::time_point> unchangedAt;
     TimerHandle timer;
     bool reading = false;
     bool stopped = false;
     std::size_t compared = 0;
 
-    void compare(Reading now) {
+    void compare(Reading now, MainQueue::Clock::time_point askedAt) {
         reading = false;
         ++compared;
         if (stopped) {
             return;
         }
         const bool changed = watched && *watched != now;
+        unchangedAt = watchedAt;
         watched = std::move(now);
+        watchedAt = askedAt;
         if (changed && onChange) {
             // A copy: the callback may stop the observer.
             auto callback = onChange;
@@ -64,7 +68,7 @@ DeviceOutputObserver::DeviceOutputObserver(MainQueue& mainQueue,
                                            std::shared_ptr<OutputDevices::Backend> backend,
                                            std::function<void()> onChange, MainQueue::Seconds interval)
     : state_(std::make_shared<State>(
-          State{mainQueue, std::move(backend), std::move(onChange), {}, {}, false, false, 0}))
+          State{mainQueue, std::move(backend), std::move(onChange), {}, {}, {}, {}, false, false, 0}))
     , reader_(std::make_unique<SerialQueue>("output devices")) {
     const auto poll = [weak = std::weak_ptr<State>(state_), reader = reader_.get()] {
         const auto state = weak.lock();
@@ -72,11 +76,12 @@ DeviceOutputObserver::DeviceOutputObserver(MainQueue& mainQueue,
             return;
         }
         state->reading = true;
-        reader->execute([weak, backend = state->backend, queue = &state->mainQueue] {
+        const MainQueue::Clock::time_point askedAt = state->mainQueue.now();
+        reader->execute([weak, backend = state->backend, queue = &state->mainQueue, askedAt] {
             Reading now = read(*backend);
-            queue->post([weak, now = std::move(now)]() mutable {
+            queue->post([weak, now = std::move(now), askedAt]() mutable {
                 if (const auto state = weak.lock()) {
-                    state->compare(std::move(now));
+                    state->compare(std::move(now), askedAt);
                 }
             });
         });
@@ -92,6 +97,10 @@ DeviceOutputObserver::~DeviceOutputObserver() {
 
 std::size_t DeviceOutputObserver::readingsCompared() const {
     return state_->compared;
+}
+
+std::optional<MainQueue::Clock::time_point> DeviceOutputObserver::unchangedAt() const {
+    return state_->unchangedAt;
 }
 
 void DeviceOutputObserver::stop() {

@@ -30,6 +30,8 @@ public:
 
     // How many readings have been compared on the main thread so far (the first one included).
     std::size_t readingsCompared() const;
+    // When the reading before the one that found the change being reported was asked for.
+    std::optional<MainQueue::Clock::time_point> unchangedAt() const override;
 
     struct State;
 

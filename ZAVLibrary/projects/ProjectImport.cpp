@@ -146,7 +146,10 @@ std::string importPreviewText(const ProjectTransfer::Preview& preview) {
     if (manifest.studio && !manifest.studio->empty()) {
         text += "\n" + studioSoundsText(manifest.studio->size()) + " to keep editing, added to Your sounds";
     }
-    text += "\n" + manifest.project.description;
+    // A project without a description ends on its last line, not on a blank one.
+    if (!manifest.project.description.empty()) {
+        text += "\n" + manifest.project.description;
+    }
     return text;
 }
 

@@ -58,7 +58,7 @@ std::vector<nlohmann::json> matchingImportProjects(const NativeProjectStore& sto
 // "Import " and the project's name.
 std::string importPreviewMessage(const ProjectManifest& manifest);
 // "3 sounds · 420 KB\nIncludes audio to copy into your library[\n2 Studio sounds to keep editing, added to
-// Your sounds]\n<description>".
+// Your sounds][\n<description>]" (no line break after the last line when the description is empty).
 std::string importPreviewText(const ProjectTransfer::Preview& preview);
 // "New project", "Cancel", and "Merge", "Replace" when a project of that name exists.
 std::vector<std::string> importPreviewButtons(bool hasMatch);

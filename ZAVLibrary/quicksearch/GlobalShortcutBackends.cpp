@@ -1,5 +1,7 @@
 #include "quicksearch/GlobalShortcutBackends.h"
 
+#include "platform/StoredCallback.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -286,9 +288,7 @@ private:
     }
 
     void answer(bool granted) {
-        if (onAnswer) {
-            onAnswer(granted);
-        }
+        callStored(onAnswer, granted);
     }
 
     QDBusConnection bus_;

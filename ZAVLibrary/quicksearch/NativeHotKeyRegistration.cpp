@@ -1,6 +1,7 @@
 #include "quicksearch/NativeHotKeyRegistration.h"
 
 #include "platform/MainQueue.h"
+#include "platform/StoredCallback.h"
 
 namespace zav {
 
@@ -34,9 +35,7 @@ NativeHotKeyRegistration::NativeHotKeyRegistration(std::unique_ptr<GlobalShortcu
             active_.reset();
             failure_ = Failure::refused;
         }
-        if (onChanged) {
-            onChanged();
-        }
+        callStored(onChanged);
     };
 }
 

@@ -1,6 +1,7 @@
 #include "quicksearch/NativeQuickDropChooser.h"
 
 #include "design/NativePalette.h"
+#include "platform/StoredCallback.h"
 #include "quicksearch/QuickSearchSending.h"
 
 #include <QPainter>
@@ -59,9 +60,7 @@ NativeQuickDropChooser::NativeQuickDropChooser(const std::vector<NativeEditorDes
         auto* button = new NativeDropChoiceButton(
             destination,
             [choose, destination] {
-                if (choose) {
-                    choose(destination);
-                }
+                callStored(choose, destination);
             },
             this);
         stack->addWidget(button);

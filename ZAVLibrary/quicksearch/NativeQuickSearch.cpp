@@ -7,6 +7,7 @@
 #include "design/SystemAccessibility.h"
 #include "model/QuickSearchLog.h"
 #include "model/SearchResultKind.h"
+#include "platform/StoredCallback.h"
 #include "platform/ThreadPool.h"
 #include "quicksearch/NativeHotKey.h"
 #include "quicksearch/NativeQuickDropChooser.h"
@@ -413,12 +414,8 @@ void NativeQuickSearch::show() {
         sending_->panelOpening(front && !front->identifier.empty() ? std::optional(front->identifier)
                                                                    : std::nullopt);
     }
-    if (model_.setTransportSuspended) {
-        model_.setTransportSuspended(false);
-    }
-    if (model_.warmUp) {
-        model_.warmUp();
-    }
+    callStored(model_.setTransportSuspended, false);
+    callStored(model_.warmUp);
     updateNotice();
     updateHeader();
     if (!wasVisible) {

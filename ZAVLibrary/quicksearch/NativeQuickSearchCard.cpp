@@ -5,6 +5,7 @@
 #include "controls/buttons/NativeButton.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 #include "quicksearch/NativeQuickNoticeIcon.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 
@@ -153,9 +154,7 @@ void NativeQuickSearchKindControl::choose(int segment) {
     selected_ = segment > 0 ? 1 : 0;
     morphSelection();
     update();
-    if (onChange) {
-        onChange(selected_ == 1);
-    }
+    callStored(onChange, selected_ == 1);
 }
 
 void NativeQuickSearchKindControl::morphSelection() {
@@ -248,9 +247,7 @@ NativeQuickSearchCard::NativeQuickSearchCard(QWidget* parent)
     noticeLabel_->setWordWrap(true);
     noticeLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     noticeButton_ = new NativeButton(QStringLiteral("Got it"), std::nullopt, [this] {
-        if (onDismissNotice) {
-            onDismissNotice();
-        }
+        callStored(onDismissNotice);
     });
     noticeButton_->setParent(noticeBar_);
     noticeButton_->setFocusPolicy(Qt::NoFocus);

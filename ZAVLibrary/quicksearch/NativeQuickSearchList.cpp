@@ -3,6 +3,7 @@
 #include "controls/buttons/NativeSwitch.h"
 #include "controls/events/QtMainQueue.h"
 #include "model/SearchResultKind.h"
+#include "platform/StoredCallback.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeQuickTable.h"
@@ -728,9 +729,7 @@ bool NativeQuickSearchList::isAutoplayOn() const {
 }
 
 void NativeQuickSearchList::setAutoplay(bool on) {
-    if (model_.setStateValue) {
-        model_.setStateValue(kQuickAutoplayKey, on);
-    }
+    callStored(model_.setStateValue, kQuickAutoplayKey, on);
 }
 
 std::vector<std::string> NativeQuickSearchList::helpMenuTitles() const {

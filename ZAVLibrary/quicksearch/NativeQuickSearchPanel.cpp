@@ -2,6 +2,7 @@
 
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
+#include "platform/StoredCallback.h"
 #include "quicksearch/QuickSearchLayout.h"
 
 #include <QApplication>
@@ -59,15 +60,11 @@ bool NativeQuickSearchPanel::routeKey(QKeyEvent& event) {
         return true;
     }
     if (isCommandReturn(event)) {
-        if (onCommandReturn) {
-            onCommandReturn();
-        }
+        callStored(onCommandReturn);
         return true;
     }
     if (event.key() == Qt::Key_Escape && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (onCancel) {
-            onCancel();
-        }
+        callStored(onCancel);
         return true;
     }
     return false;
@@ -265,9 +262,7 @@ void NativeQuickHalo::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    if (onMarginClick) {
-        onMarginClick();
-    }
+    callStored(onMarginClick);
 }
 
 NativeQuickKeycap::NativeQuickKeycap(const QString& text, QWidget* parent)

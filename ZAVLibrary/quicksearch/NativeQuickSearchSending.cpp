@@ -5,6 +5,7 @@
 #include "delivery/views/SoundDragData.h"
 #include "model/QuickSearchLog.h"
 #include "platform/MainQueue.h"
+#include "platform/StoredCallback.h"
 #include "quicksearch/NativeQuickDropChooser.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickSearchList.h"
@@ -469,9 +470,7 @@ bool NativeQuickSearchSending::fillResultMenu(QMenu& menu, int row) {
                 if (!self) {
                     return;
                 }
-                if (self->model_.sendToEditor) {
-                    self->model_.sendToEditor(editor, sounds, std::nullopt, {});
-                }
+                callStored(self->model_.sendToEditor, editor, sounds, std::nullopt, std::function<bool()>());
                 self->hooks_.close("sent");
             };
             break;
@@ -481,9 +480,7 @@ bool NativeQuickSearchSending::fillResultMenu(QMenu& menu, int row) {
                     return;
                 }
                 self->hooks_.close("similar sounds");
-                if (self->model_.showSimilarSounds) {
-                    self->model_.showSimilarSounds(first);
-                }
+                callStored(self->model_.showSimilarSounds, first);
             };
             break;
         case MenuAction::save:
@@ -506,9 +503,7 @@ bool NativeQuickSearchSending::fillResultMenu(QMenu& menu, int row) {
                     return;
                 }
                 self->hooks_.close("revealed in Files");
-                if (self->model_.revealInFinder) {
-                    self->model_.revealInFinder(first.rel);
-                }
+                callStored(self->model_.revealInFinder, first.rel);
             };
             break;
         }
@@ -549,9 +544,7 @@ void NativeQuickSearchSending::quickSaveToDownloads(
                                     outcome.details);
                          }
                          QuickSearchLog::write(savedLogLine(outcome.written.size()));
-                         if (done) {
-                             done(std::move(outcome.written));
-                         }
+                         callStored(done, std::move(outcome.written));
                      });
 }
 

@@ -4,6 +4,7 @@
 #include "quicksearch/NativeQuickSearchList.h"
 
 #include "model/QuickSearchLog.h"
+#include "platform/StoredCallback.h"
 #include "quicksearch/NativeQuickSearchCard.h"
 #include "quicksearch/NativeQuickTable.h"
 #include "quicksearch/NativeQuickVoiceBar.h"
@@ -29,9 +30,7 @@ public:
         return search_.model_.stateValue ? search_.model_.stateValue(key) : nullptr;
     }
     void setStateValue(const std::string& key, const nlohmann::json& value) override {
-        if (search_.model_.setStateValue) {
-            search_.model_.setStateValue(key, value);
-        }
+        callStored(search_.model_.setStateValue, key, value);
     }
     const nlohmann::json* catalogPresets() const override { return search_.library_->catalogPresets(); }
     const std::vector<LibrarySnapshot::Item>& items() const override { return search_.library_->allSounds(); }
@@ -46,19 +45,13 @@ public:
         return SourceFolder{std::move(folder->path), std::move(folder->access)};
     }
     void beginActivity(const std::string& id, const std::string& title, int total) override {
-        if (search_.model_.beginActivity) {
-            search_.model_.beginActivity(id, title, total);
-        }
+        callStored(search_.model_.beginActivity, id, title, total);
     }
     void finishActivity(const std::string& id, const std::string& message, bool succeeded) override {
-        if (search_.model_.finishActivity) {
-            search_.model_.finishActivity(id, message, succeeded);
-        }
+        callStored(search_.model_.finishActivity, id, message, succeeded);
     }
     void cancelActivity(const std::string& id) override {
-        if (search_.model_.cancelActivity) {
-            search_.model_.cancelActivity(id);
-        }
+        callStored(search_.model_.cancelActivity, id);
     }
     void playSound(const LibrarySnapshot::Item& take) override {
         search_.hooks_.playbackStarted();

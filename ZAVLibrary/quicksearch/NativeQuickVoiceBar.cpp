@@ -4,6 +4,7 @@
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -103,9 +104,7 @@ void NativeVoiceTile::show(const QString& caption, const QString& value, bool ac
 }
 
 void NativeVoiceTile::press() {
-    if (onClick) {
-        onClick(index_);
-    }
+    callStored(onClick, index_);
 }
 
 NativeVoiceTile::Places NativeVoiceTile::places() const {
@@ -180,9 +179,7 @@ NativeQuickVoiceBar::NativeQuickVoiceBar(QWidget* parent)
     for (int i = 0; i < 4; ++i) {
         auto* tile = new NativeVoiceTile(i, this);
         tile->onClick = [this](int index) {
-            if (onTileClicked) {
-                onTileClicked(index);
-            }
+            callStored(onTileClicked, index);
         };
         tiles_[static_cast<std::size_t>(i)] = tile;
         row->addWidget(tile, 1, Qt::AlignVCenter);
@@ -190,9 +187,7 @@ NativeQuickVoiceBar::NativeQuickVoiceBar(QWidget* parent)
     presets_ = new NativeButton(
         QStringLiteral("Presets"), QStringLiteral("line.3.horizontal.decrease.circle"),
         [this] {
-            if (onPresets) {
-                onPresets();
-            }
+            callStored(onPresets);
         },
         this);
     presets_->setObjectName(QStringLiteral("quickVoicePresets"));
@@ -203,9 +198,7 @@ NativeQuickVoiceBar::NativeQuickVoiceBar(QWidget* parent)
     generate_ = new NativeButton(
         QStringLiteral("Generate"), std::nullopt,
         [this] {
-            if (onGenerate) {
-                onGenerate();
-            }
+            callStored(onGenerate);
         },
         this);
     generate_->setTreatment(ButtonTreatment::brand);

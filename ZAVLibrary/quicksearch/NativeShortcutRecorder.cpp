@@ -2,6 +2,7 @@
 
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -214,21 +215,15 @@ void NativeShortcutRecorder::refreshLabel() {
 
 void NativeShortcutRecorder::startRecording() {
     setFocus(Qt::OtherFocusReason);
-    if (onProblem) {
-        onProblem(std::nullopt);
-    }
+    callStored(onProblem, std::nullopt);
     recording_ = true;
-    if (onRecording) {
-        onRecording(true);
-    }
+    callStored(onRecording, true);
     refreshLabel();
 }
 
 void NativeShortcutRecorder::cancelRecording() {
     recording_ = false;
-    if (onRecording) {
-        onRecording(false);
-    }
+    callStored(onRecording, false);
     refreshLabel();
 }
 
@@ -297,26 +292,16 @@ void NativeShortcutRecorder::recordKey(const QKeyEvent& event) {
         return;
     }
     if (const auto problem = combination->validate()) {
-        if (onProblem) {
-            onProblem(problem);
-        }
-        if (beep) {
-            beep();
-        }
+        callStored(onProblem, problem);
+        callStored(beep);
         return;
     }
     shortcut_ = *combination;
     recording_ = false;
-    if (onRecording) {
-        onRecording(false);
-    }
+    callStored(onRecording, false);
     refreshLabel();
-    if (onProblem) {
-        onProblem(std::nullopt);
-    }
-    if (onChange) {
-        onChange(shortcut_);
-    }
+    callStored(onProblem, std::nullopt);
+    callStored(onChange, shortcut_);
 }
 
 void NativeShortcutRecorder::focusOutEvent(QFocusEvent* event) {

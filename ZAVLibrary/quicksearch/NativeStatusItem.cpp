@@ -2,6 +2,7 @@
 
 #include "design/NativePalette.h"
 #include "platform/BundleInfo.h"
+#include "platform/StoredCallback.h"
 
 #include <QAction>
 #include <QIcon>
@@ -60,23 +61,17 @@ void NativeStatusItem::buildMenu() {
     QAction* search = menu_->addAction(QStringLiteral("Quick search"));
     search->setObjectName(QStringLiteral("statusQuickSearch"));
     QObject::connect(search, &QAction::triggered, search, [this] {
-        if (callbacks_.search) {
-            callbacks_.search();
-        }
+        callStored(callbacks_.search);
     });
     QAction* open = menu_->addAction(QStringLiteral("Open ") + displayName_);
     QObject::connect(open, &QAction::triggered, open, [this] {
-        if (callbacks_.open) {
-            callbacks_.open();
-        }
+        callStored(callbacks_.open);
     });
     menu_->addSeparator();
     QAction* quit = menu_->addAction(QStringLiteral("Quit Completely"));
     quit->setObjectName(QStringLiteral("statusQuitCompletely"));
     QObject::connect(quit, &QAction::triggered, quit, [this] {
-        if (callbacks_.quitCompletely) {
-            callbacks_.quitCompletely();
-        }
+        callStored(callbacks_.quitCompletely);
     });
     QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] { menuNeedsUpdate(); });
 }

@@ -2,6 +2,7 @@
 
 #include "controls/motion/NativeMotionPolicy.h"
 #include "design/SystemAccessibility.h"
+#include "platform/StoredCallback.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 
 #include <QParallelAnimationGroup>
@@ -107,9 +108,7 @@ void NativeQuickSearchMotion::animateOut(std::function<void()> finished) {
         }
         running_ = nullptr;
         group->deleteLater();
-        if (finished) {
-            finished();
-        }
+        callStored(finished);
     });
     group->start();
 }

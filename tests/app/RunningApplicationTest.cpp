@@ -11,6 +11,7 @@
 #include "pages/settings/NativeSettingsController.h"
 #include "platform/AudioDevice.h"
 
+#include "RunningRowIconSteps.h"
 #include "RunningStudioEditingSteps.h"
 #include "RunningStudioAISteps.h"
 #include "TemporaryFolder.h"
@@ -4023,6 +4024,12 @@ TEST_F(NewcomerSession, aRowsMenuAtTheFootOfTheExplorerShowsEveryItemInsideTheWi
     running.settle();
     top.resize(before);
     EXPECT_TRUE(running.waitFor([&] { return top.size() == before; }));
+}
+
+// On a library of 1,000 sounds, a click on each row icon of 20 rows in turn: the program lives, and
+// Similar lists the sound's neighbours.
+TEST_F(NewcomerSession, everyRowIconActsOnAThousandSoundsAndSimilarListsTheNeighbours) {
+    rowIconSteps(app());
 }
 
 // A folder of 20,000 sounds: the scan shows how far it is on the way, and the list shows every sound.

@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -347,6 +350,51 @@ TEST_F(InlineDialogTest, aTextPromptSitsAtItsAnchorAndAClickElsewhereCancelsIt) 
     clickInWindow(centreInWindow(*other));
     EXPECT_EQ(dialog.response(), 1001);
     EXPECT_EQ(clicks, 1);
+}
+
+// A question asked after a choice in a row's menu hangs from the list the menu was opened on: the prompt
+// sits below the row the person acted on, not below the whole list at the foot of the window; a list
+// without a current row in view is hung from as a whole.
+TEST_F(InlineDialogTest, aPromptAnchoredAtAListHangsFromItsCurrentRow) {
+    window.resize(900, 700);
+    QStandardItemModel rows(60, 2);
+    for (int row = 0; row < 60; ++row)
+        rows.setItem(row, 0, new QStandardItem(QStringLiteral("Sound %1").arg(row)));
+    auto* list = new QTableView(&window);
+    list->setModel(&rows);
+    list->setGeometry(20, 80, 860, 600);
+    list->verticalHeader()->setDefaultSectionSize(38);
+    list->show();
+    list->setCurrentIndex(rows.index(4, 1));
+    test::runPostedEvents();
+    const QRect cell = list->visualRect(rows.index(4, 0));
+    const QPoint rowBottomLeft = list->viewport()->mapTo(&window, QPoint(0, cell.bottom() + 1));
+
+    QLineEdit* field = nullptr;
+    {
+        NativeInlineDialog dialog(textPrompt(field), window, list);
+        const QRect frame = dialog.dropdown()->geometry();
+        EXPECT_EQ(frame.x(), rowBottomLeft.x());
+        EXPECT_EQ(frame.y(), rowBottomLeft.y() + 6) << "just below row 4";
+        EXPECT_LT(frame.bottom(), window.height() - 100) << "not at the window's foot";
+        const NativePalette::Mode saved = NativePalette::mode();
+        for (const auto mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+            NativePalette::setMode(mode);
+            test::runPostedEvents();
+            test::advanceAnimations(400);
+            window.grab().save(QStringLiteral("inline-prompt-at-a-list-row-%1.png")
+                                   .arg(mode == NativePalette::Mode::light ? QStringLiteral("light")
+                                                                           : QStringLiteral("dark")));
+        }
+        NativePalette::setMode(saved);
+    }
+    // The current row scrolled out of view: the list as a whole (the prompt stays inside the window).
+    list->scrollToBottom();
+    test::runPostedEvents();
+    NativeInlineDialog dialog(textPrompt(field), window, list);
+    const QRect frame = dialog.dropdown()->geometry();
+    EXPECT_EQ(frame.x(), list->geometry().x());
+    EXPECT_LE(frame.bottom(), window.height());
 }
 
 TEST_F(InlineDialogTest, aPromptFromAButtonAtTheRightEdgeKeepsItsButtonsInsideTheWindowAt1600By1000) {

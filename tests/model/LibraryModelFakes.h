@@ -227,6 +227,8 @@ struct FakeOutputWatch {
     std::function<void()> onChange;
     bool stopped = false;
     bool destroyed = false;
+    // What the observer answers for the last reading that still found the previous output.
+    std::optional<MainQueue::Clock::time_point> unchangedAt;
 
     // The default output changed.
     void fire() const {
@@ -242,6 +244,7 @@ public:
         : watch_(std::move(watch)) {}
     ~FakeOutputObserver() override { watch_->destroyed = true; }
     void stop() override { watch_->stopped = true; }
+    std::optional<MainQueue::Clock::time_point> unchangedAt() const override { return watch_->unchangedAt; }
 
 private:
     std::shared_ptr<FakeOutputWatch> watch_;

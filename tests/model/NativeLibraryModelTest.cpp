@@ -112,6 +112,60 @@ TEST_F(NativeLibraryModelTest, theMainModelUsesTheApplicationFolderAndWatchesThe
     fs::remove_all(applicationFolder());
 }
 
+// An observer that reads the output now and then reports a change a while after it happened: a preview
+// asked for after the last reading that still found the old output may already play on the new one and
+// goes on (a click just after an output came back plays); one asked for before stops.
+TEST_F(NativeLibraryModelTest, anOutputChangeStopsOnlyAPreviewAskedForBeforeTheOldOutputWasLastSeen) {
+    fs::remove_all(applicationFolder());
+    model = NativeLibraryModel::make(queue, services());
+    const LibrarySnapshot::Item door = linkedItemAt("Doors/door.wav");
+    model->content().setItems({door});
+    auto job = model->startUp();
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(queue.runUntil([&] { return job->isDone(); }));
+    queue.runPending();
+    ASSERT_EQ(fakes.player->observers.size(), 1u);
+    const auto observer = fakes.player->observers.front();
+    auto& engine = *fakes.player->engines.front();
+    auto& tasks = *fakes.tasks.front();
+    const auto playDoor = [&] {
+        model->playSound(door, false, false, std::nullopt, std::nullopt);
+        queue.runPending();
+        engine.durations["door.wav"] = 10;
+        tasks.ready(PreparedPreview{"door.wav", 10, model->transport().region(), false});
+        queue.runPending();
+        return model->isPlaying();
+    };
+
+    struct Case {
+        const char* when;
+        double lastSeenOldOutput; // seconds from the play, negative: before it
+        bool plays;
+    };
+    for (const Case& c : {Case{"the old output last seen before the play", -0.3, true},
+                          Case{"the old output seen after the play", 0.2, false},
+                          Case{"an observer that hears changes as they happen", 0, false}}) {
+        SCOPED_TRACE(c.when);
+        const auto asked = queue.now();
+        ASSERT_TRUE(playDoor());
+        queue.advance(0.5);
+        observer->unchangedAt = c.lastSeenOldOutput == 0
+                                    ? std::nullopt
+                                    : std::optional<MainQueue::Clock::time_point>(
+                                          asked + std::chrono::duration_cast<MainQueue::Clock::duration>(
+                                                      std::chrono::duration<double>(c.lastSeenOldOutput)));
+        const auto changes = model->outputChanges();
+        observer->fire();
+        EXPECT_EQ(model->outputChanges(), changes + 1);
+        EXPECT_EQ(model->isPlaying(), c.plays);
+        model->stopPlayback();
+        queue.runPending();
+    }
+    model->shutDown();
+    model.reset();
+    fs::remove_all(applicationFolder());
+}
+
 struct VolumeCase {
     json stored;
     float volume;

@@ -252,6 +252,26 @@ protected:
     int calls = 0;
 };
 
+// A change is reported with the time the last reading that still found the old output was asked for:
+// the change happened after it.
+TEST_F(OutputObserver, aChangeTellsWhenTheOldOutputWasLastSeen) {
+    std::vector<std::optional<MainQueue::Clock::time_point>> told;
+    DeviceOutputObserver* watching = nullptr;
+    DeviceOutputObserver made(queue, backend, [&] { told.push_back(watching->unchangedAt()); });
+    watching = &made;
+    observer = &made;
+    ASSERT_TRUE(queue.runUntil([&] { return made.readingsCompared() == 1; })) << "the baseline";
+    poll();
+    const MainQueue::Clock::time_point lastSeen = queue.now(); // this reading still finds A
+    poll();
+    backend->change([](FakeBackend& b) { b.defaultUID = "b"; });
+    poll();
+    ASSERT_EQ(told.size(), 1u);
+    ASSERT_TRUE(told[0]);
+    EXPECT_EQ(*told[0], lastSeen + std::chrono::seconds(2));
+    EXPECT_LT(*told[0], queue.now());
+}
+
 TEST_F(OutputObserver, callsOnADefaultChangeAndOnTheNewDefaultsOwnChangesOnly) {
     const auto made = observe();
     poll();

@@ -245,6 +245,22 @@ TEST_F(ProjectPackageTasks, openingAPackageEndsItsActivityQuietlyOrAsFailedWithT
     EXPECT_TRUE(fs::is_empty(expansion));
 }
 
+// Without a description the dialog's text ends on its last line: no blank after it.
+TEST_F(ProjectPackageTasks, theImportTextOfAProjectWithoutADescriptionEndsOnItsLastLine) {
+    ProjectTransfer::Preview preview;
+    preview.manifest.sounds.resize(2);
+    const std::string size = std::to_string(preview.manifest.totalSizeKb());
+    EXPECT_EQ(importPreviewText(preview), "2 sounds · " + size + " KB\nReferences existing library files");
+    preview.audioFolder = fs::path("/package/audio");
+    EXPECT_EQ(importPreviewText(preview), "2 sounds · " + size + " KB\nIncludes audio to copy into your library");
+    preview.manifest.studio = std::vector<StudioProjectEntry>(1);
+    EXPECT_EQ(importPreviewText(preview), "2 sounds · " + size +
+                                              " KB\nIncludes audio to copy into your library\n1 Studio sound to keep "
+                                              "editing, added to Your sounds");
+    preview.manifest.project.description = "Reels 2 and 3";
+    EXPECT_TRUE(importPreviewText(preview).ends_with("Your sounds\nReels 2 and 3"));
+}
+
 TEST_F(ProjectPackageTasks, importingAsANewProjectCopiesTheAudioAndLinksTheCues) {
     const fs::path package = share();
     const ProjectTransfer::Preview preview = open(package);

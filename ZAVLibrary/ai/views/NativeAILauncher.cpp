@@ -4,6 +4,7 @@
 #include "controls/motion/NativeMotionPolicy.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 #include "studio/views/StudioGlyphs.h"
 
 #include <QAccessible>
@@ -146,9 +147,7 @@ void NativeAILauncher::paintEvent(QPaintEvent*) {
 }
 
 void NativeAILauncher::press() {
-    if (onClick) {
-        onClick();
-    }
+    callStored(onClick);
 }
 
 void NativeAILauncher::mousePressEvent(QMouseEvent* event) {

@@ -7,6 +7,7 @@
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 #include "studio/views/NativeStudioMenus.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/StudioViewUtilities.h"
@@ -353,9 +354,7 @@ void NativeAIPanelContent::submit() {
         return;
     }
     field_->clear();
-    if (onSend) {
-        onSend(*message);
-    }
+    callStored(onSend, *message);
 }
 
 void NativeAIPanelContent::fillOptionsMenu(QMenu& menu) {

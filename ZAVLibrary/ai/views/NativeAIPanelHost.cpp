@@ -6,6 +6,7 @@
 #include "controls/motion/NativeMotionPolicy.h"
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
+#include "platform/StoredCallback.h"
 #include "platform/UserDefaults.h"
 
 #include <QAbstractButton>
@@ -446,9 +447,7 @@ void NativeAIPanelHost::setDecisionVisible(bool visible) {
 }
 
 void NativeAIPanelHost::alert() {
-    if (beep) {
-        beep();
-    }
+    callStored(beep);
 }
 
 // ---- Launcher

@@ -13,6 +13,7 @@
 #include "model/NativeLibraryModel.h"
 #include "platform/BundleInfo.h"
 #include "platform/MainQueue.h"
+#include "platform/StoredCallback.h"
 #include "storage/app/NativeFeedback.h"
 
 #include <QApplication>
@@ -379,9 +380,7 @@ void NativeConnectAISheet::closeSheet() {
 void NativeConnectAISheet::turnOff() {
     services_.model.setStateValue(std::string(kStudioAIEnabledKey), false);
     services_.server.stop();
-    if (onChange_) {
-        onChange_();
-    }
+    callStored(onChange_);
     endSheet();
 }
 
@@ -521,9 +520,7 @@ void NativeConnectAISheet::allow() {
     writeStudioMCPMode(services_.server.folder(), storedStudioAIMode(services_.model.state()));
     if (services_.server.start()) {
         NativeFeedback::play(NativeFeedback::Sound::confirm);
-        if (onChange_) {
-            onChange_();
-        }
+        callStored(onChange_);
         endSheet();
         return;
     }

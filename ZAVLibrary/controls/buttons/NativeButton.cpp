@@ -7,6 +7,7 @@
 #include "controls/motion/NativeLayer.h"
 #include "design/NativeIcons.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QKeySequence>
@@ -616,8 +617,7 @@ void NativeButton::setActive(bool active) {
         (treatment_ == ButtonTreatment::cluster && !clusterSelectionDidChange_))
         fadeStateChange();
     active_ = active;
-    if (clusterSelectionDidChange_)
-        clusterSelectionDidChange_();
+    callStored(clusterSelectionDidChange_);
     if (parentWidget() != nullptr)
         parentWidget()->update();
     contentChanged();
@@ -814,8 +814,7 @@ void NativeButton::invoke() {
     if (!isEnabled())
         return;
     setLastInvokedControl(this);
-    if (handler_)
-        handler_();
+    callStored(handler_);
 }
 
 void NativeButton::focusInEvent(QFocusEvent* event) {

@@ -5,6 +5,7 @@
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -123,8 +124,7 @@ void NativeCheck::invoke() {
     if (!isEnabled())
         return;
     setLastInvokedControl(this);
-    if (handler_)
-        handler_(state_ == CheckState::on);
+    callStored(handler_, state_ == CheckState::on);
 }
 
 void NativeCheck::nextCheckState() {

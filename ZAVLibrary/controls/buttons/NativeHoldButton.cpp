@@ -4,6 +4,7 @@
 #include "controls/motion/NativeMotionPolicy.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -180,8 +181,7 @@ void NativeHoldButton::confirm() {
     setLastInvokedControl(this);
     // The action may end the dialog that owns this button: it runs from a copy.
     const Handler action = action_;
-    if (action)
-        action();
+    callStored(action);
 }
 
 void NativeHoldButton::animateFill(qreal to, double seconds, bool linear) {

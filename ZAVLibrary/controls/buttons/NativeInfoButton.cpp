@@ -8,6 +8,7 @@
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -36,8 +37,8 @@ public:
 protected:
     void hideEvent(QHideEvent* event) override {
         QWidget::hideEvent(event);
-        if (!event->spontaneous() && onHide_)
-            onHide_();
+        if (!event->spontaneous())
+            callStored(onHide_);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "controls/buttons/NativeMenuButton.h"
 
 #include "design/NativeIcons.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -106,8 +107,7 @@ void NativeMenuButton::deliverChoice(int index) {
     if (index < 0 || index >= static_cast<int>(choices_.size()))
         return;
     setLastInvokedControl(this);
-    if (choiceHandler_)
-        choiceHandler_(index);
+    callStored(choiceHandler_, index);
 }
 
 void NativeMenuButton::choose(const QAction* item) {

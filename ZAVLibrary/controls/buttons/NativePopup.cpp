@@ -7,6 +7,7 @@
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -161,8 +162,7 @@ void NativePopup::setPopupInputOrigin(NativeInputOrigin origin) {
 
 void NativePopup::invoke() {
     setLastInvokedControl(this);
-    if (handler_)
-        handler_(*this);
+    callStored(handler_, *this);
 }
 
 void NativePopup::openChoices(NativeInputOrigin origin) {

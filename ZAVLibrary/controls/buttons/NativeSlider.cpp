@@ -3,6 +3,7 @@
 #include "controls/events/NativeInputOrigin.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -157,8 +158,7 @@ void NativeSlider::setFillOrigin(std::optional<double> origin) {
 }
 
 void NativeSlider::invoke() {
-    if (handler_)
-        handler_(value_);
+    callStored(handler_, value_);
 }
 
 std::optional<QString> NativeSlider::accessibilityValueDescription() const {

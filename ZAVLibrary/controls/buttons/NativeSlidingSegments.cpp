@@ -4,6 +4,7 @@
 #include "controls/layout/NativeControlCluster.h"
 #include "design/NativeIcons.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -142,8 +143,8 @@ void NativeSlidingSegments::segmentPressed(int index) {
     if (index == selected_)
         return;
     setSelectedSegment(index);
-    if (selected_ == index && action_)
-        action_();
+    if (selected_ == index)
+        callStored(action_);
 }
 
 QSize NativeSlidingSegments::sizeHint() const {

@@ -2,6 +2,7 @@
 
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -98,9 +99,7 @@ void NativeSwitch::toggle() {
     }
     on_ = !on_;
     valueChanged();
-    if (changed) {
-        changed(on_);
-    }
+    callStored(changed, on_);
 }
 
 void NativeSwitch::valueChanged() {

@@ -17,6 +17,7 @@
 #include "design/NativeWindowStyle.h"
 #include "design/TypeScale.h"
 #include "platform/BundleInfo.h"
+#include "platform/StoredCallback.h"
 #include "storage/app/ApplicationFolders.h"
 
 #include <QAccessible>
@@ -380,8 +381,7 @@ void NativeAboutController::buildWindow() {
     version->setFont(systemFont(12));
     version->setTextColour(NativePalette::textSecondary());
     auto* update = new NativeButton("Check for Updates…", std::nullopt, [this] {
-        if (checkForUpdates_)
-            checkForUpdates_();
+        callStored(checkForUpdates_);
     });
     update->setToolTip("Look for a newer version of " + product + " now");
     update->setEnabled(static_cast<bool>(checkForUpdates_));

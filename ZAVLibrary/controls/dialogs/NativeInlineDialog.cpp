@@ -9,6 +9,7 @@
 #include "controls/layout/NativeContentScrollView.h"
 #include "controls/layout/NativeStackView.h"
 #include "controls/menus/NativeChoiceMenu.h"
+#include "controls/menus/DropdownGeometry.h"
 #include "controls/menus/NativeCommandMenu.h"
 #include "controls/menus/NativeMenuSupport.h"
 #include "controls/popups/NativeDropdownSurface.h"
@@ -16,6 +17,7 @@
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontMetricsF>
@@ -33,6 +35,24 @@ namespace {
 QPointer<NativeInlineDialog>& currentDialog() {
     static QPointer<NativeInlineDialog> dialog;
     return dialog;
+}
+
+// Where a prompt hangs from its anchor. A list that a row's menu was opened on is the anchor of what the
+// menu asks next, and the whole list is no place to hang from (below it lies the window's foot): the
+// prompt hangs from the list's current row, the one the person acted on, when that row shows.
+ScreenRect promptAnchorRect(QWidget& anchor) {
+    if (auto* list = qobject_cast<QAbstractItemView*>(&anchor)) {
+        const QModelIndex current = list->currentIndex();
+        QWidget* viewport = list->viewport();
+        if (current.isValid() && viewport != nullptr) {
+            const QRect cell = list->visualRect(current);
+            const QRect row(0, cell.y(), viewport->width(), cell.height());
+            if (cell.isValid() && viewport->rect().intersects(row)) {
+                return screenRectFromGlobal(QRectF(QPointF(viewport->mapToGlobal(row.topLeft())), QSizeF(row.size())));
+            }
+        }
+    }
+    return screenRectOf(anchor);
 }
 
 std::optional<MainQueue::Clock::time_point>& lastFinish() {
@@ -221,11 +241,11 @@ void NativeInlineDialog::build(const NativeAlert& alert) {
     std::optional<ScreenPoint> origin;
     QWidget* anchorView = anchor_.data();
     if (anchorView != nullptr && anchorView->window() == &parent) {
-        const ScreenRect rect = screenRectOf(*anchorView);
-        if (quick_)
+        if (quick_) {
+            const ScreenRect rect = promptAnchorRect(*anchorView);
             anchorRect = rect;
-        if (quick_)
             origin = ScreenPoint{rect.x, rect.y};
+        }
     }
     const ScreenRect frame = inlineDialogFrame(anchorRect, preferredSize_, area);
     NativeDropdownSurface* dropdown = NativeDropdownSurface::make(parent, origin, frame);

@@ -1,5 +1,7 @@
 #include "controls/events/NativeHoverTracker.h"
 
+#include "platform/StoredCallback.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -142,9 +144,7 @@ void NativeHoverTracker::enter() {
     }
     hovered_ = true;
     registry().hovered.push_back(this);
-    if (changed_) {
-        changed_(true);
-    }
+    callStored(changed_, true);
 }
 
 void NativeHoverTracker::clear() {
@@ -153,9 +153,7 @@ void NativeHoverTracker::clear() {
     }
     hovered_ = false;
     std::erase(registry().hovered, this);
-    if (changed_) {
-        changed_(false);
-    }
+    callStored(changed_, false);
 }
 
 void NativeHoverTracker::setTracking(bool enabled) {

@@ -3,6 +3,7 @@
 #include "controls/menus/NativeMenuSupport.h"
 #include "controls/motion/LayerAnimations.h"
 #include "controls/motion/NativeLayer.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -88,8 +89,7 @@ std::optional<double> NativePageHost::liftOutDuration(const NativeMotionPolicy& 
 void NativePageHost::showWorkspacePage(QWidget& page, std::optional<NativeMotionPolicy> policy,
                                        const std::function<void()>& refreshCurrentScreen) {
     if (current_ == &page && page.parentWidget() == this) {
-        if (refreshCurrentScreen)
-            refreshCurrentScreen();
+        callStored(refreshCurrentScreen);
         return;
     }
     present(page, policy, &refreshCurrentScreen);

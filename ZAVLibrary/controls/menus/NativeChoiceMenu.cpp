@@ -10,6 +10,7 @@
 #include "controls/popups/NativeDropdownSurface.h"
 #include "design/TypeScale.h"
 #include "platform/MainQueue.h"
+#include "platform/StoredCallback.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -255,8 +256,7 @@ void NativeChoiceMenu::choose(int index, NativeInputOrigin origin) {
     const std::function<void(int)> selection = selection_;
     dismiss(true);
     setLastInvokedControl(anchor.data());
-    if (selection)
-        selection(index);
+    callStored(selection, index);
 }
 
 bool NativeChoiceMenu::handleKey(QKeyEvent& event, const QWidget* target) {

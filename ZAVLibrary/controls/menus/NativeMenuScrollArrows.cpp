@@ -15,6 +15,7 @@ namespace zav {
 NativeMenuScrollArrow::NativeMenuScrollArrow(NativeContentScrollView& scroll, Edge edge, int step)
     : QWidget(scroll.parentWidget())
     , scroll_(&scroll)
+    , scrollObject_(&scroll)
     , edge_(edge)
     , step_(step) {
     setObjectName(edge == Edge::top ? QStringLiteral("menuScrollUp") : QStringLiteral("menuScrollDown"));
@@ -111,7 +112,8 @@ void NativeMenuScrollArrow::leaveEvent(QEvent*) {
 }
 
 bool NativeMenuScrollArrow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_.data() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched == scrollObject_ &&
+        !scroll_.isNull())
         follow();
     return QWidget::eventFilter(watched, event);
 }

@@ -50,6 +50,9 @@ private:
     void stopScrolling();
 
     QPointer<NativeContentScrollView> scroll_;
+    // The same view as the object whose events are filtered, compared only: while it is destroyed it is
+    // no longer a scroll view, and its events still pass here.
+    const QObject* scrollObject_;
     Edge edge_;
     int step_;
     std::optional<TimerHandle> repeat_;

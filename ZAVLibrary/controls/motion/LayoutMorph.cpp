@@ -4,6 +4,7 @@
 #include "controls/motion/NativeLayer.h"
 #include "controls/motion/NativeMotionPolicy.h"
 #include "design/NativeSurface.h"
+#include "platform/StoredCallback.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -189,8 +190,7 @@ void removeMorph(QWidget& view) {
 }
 
 void applyChanges(QWidget& container, const std::function<void()>& changes) {
-    if (changes)
-        changes();
+    callStored(changes);
     layOutSubtree(container);
 }
 

@@ -1,5 +1,7 @@
 #include "controls/motion/NativeFrameTickerClock.h"
 
+#include "platform/StoredCallback.h"
+
 namespace zav {
 
 NativeFrameTickerClock::NativeFrameTickerClock(MainQueue& queue, const QWidget* view)
@@ -7,9 +9,7 @@ NativeFrameTickerClock::NativeFrameTickerClock(MainQueue& queue, const QWidget* 
     , ticker_(queue, [this] {
         // A tick may start the clock again with another tick: the running one is called from a copy.
         const auto tick = tick_;
-        if (tick) {
-            tick();
-        }
+        callStored(tick);
     }) {}
 
 void NativeFrameTickerClock::start(std::function<void()> tick) {

@@ -4,6 +4,7 @@
 #include "design/DynamicColour.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -102,8 +103,7 @@ void NativeLoadingView::setState(const State& state, double delay) {
     state_ = state;
     hide();
     removeShimmer();
-    if (stateDidChange_)
-        stateDidChange_(state_);
+    callStored(stateDidChange_, state_);
     delayedPresentation_.cancel();
     delayedPresentation_ = TimerHandle();
     delayElapsed_ = false;

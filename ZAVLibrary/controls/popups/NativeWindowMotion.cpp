@@ -3,6 +3,7 @@
 #include "controls/motion/LayoutMorph.h"
 #include "controls/motion/NativeMotionPolicy.h"
 #include "design/SystemAccessibility.h"
+#include "platform/StoredCallback.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -203,8 +204,7 @@ void presentWindowWithMotion(QWidget& window, const std::optional<QRectF>& sourc
         layOutSubtree(window);
     }
 
-    if (show)
-        show();
+    callStored(show);
     makeKeyAndOrderFront(window);
     bringWindowForward(window, queue);
 

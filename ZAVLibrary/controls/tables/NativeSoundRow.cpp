@@ -3,6 +3,7 @@
 #include "controls/motion/NativeMotionPolicy.h"
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
+#include "platform/StoredCallback.h"
 
 #include <QImage>
 #include <QPainter>
@@ -41,9 +42,7 @@ void NativeSoundRow::setSelected(bool selected) {
     }
     selected_ = selected;
     updateHover();
-    if (repaint_) {
-        repaint_();
-    }
+    callStored(repaint_);
 }
 
 void NativeSoundRow::setHovered(bool hovered) {
@@ -81,9 +80,7 @@ void NativeSoundRow::updateHover() {
             QObject::connect(hoverAnimation_.get(), &QVariantAnimation::valueChanged,
                              [this](const QVariant& value) {
                                  hoverPresented_ = value.toDouble();
-                                 if (repaint_) {
-                                     repaint_();
-                                 }
+                                 callStored(repaint_);
                              });
         }
         hoverAnimation_->setStartValue(from);
@@ -92,9 +89,7 @@ void NativeSoundRow::updateHover() {
         hoverAnimation_->setEasingCurve(motionCurve(policy.exiting));
         hoverAnimation_->start();
     }
-    if (repaint_) {
-        repaint_();
-    }
+    callStored(repaint_);
 }
 
 namespace {

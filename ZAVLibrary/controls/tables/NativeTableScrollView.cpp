@@ -11,6 +11,7 @@
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -341,9 +342,7 @@ void NativeTableScrollView::layoutContent() {
     loadingView_->raise();
     border_->raise();
     layingOut_ = false;
-    if (viewportDidLayout_) {
-        viewportDidLayout_();
-    }
+    callStored(viewportDidLayout_);
 }
 
 bool NativeTableScrollView::event(QEvent* event) {

@@ -7,6 +7,7 @@
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -87,7 +88,7 @@ std::optional<int> NativeTableView::hoveredRow() const {
 void NativeTableView::keyPressEvent(QKeyEvent* event) {
     if (isDeleteSelectionKey(event->key(), event->modifiers()) && onDeleteSelection_) {
         event->accept();
-        onDeleteSelection_();
+        callStored(onDeleteSelection_);
         return;
     }
     QTableView::keyPressEvent(event);

@@ -5,6 +5,7 @@
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -134,8 +135,7 @@ bool NativeSearchField::showsPlaceholder() const {
 }
 
 void NativeSearchField::sendAction() {
-    if (action_)
-        action_();
+    callStored(action_);
 }
 
 QObject* NativeSearchField::accessibilityHitTest(const QPoint& screenPoint) {

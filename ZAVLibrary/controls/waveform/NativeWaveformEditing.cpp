@@ -1,6 +1,7 @@
 #include "controls/menus/NativeCommandMenu.h"
 #include "controls/waveform/NativeWaveformPositionControl.h"
 #include "controls/waveform/NativeWaveformView.h"
+#include "platform/StoredCallback.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -65,8 +66,8 @@ void NativeWaveformView::pointerDown(QMouseEvent& event, int clickCount) {
     const double x = event.position().x();
     if (compact_) {
         event.ignore(); // rows and cards under it see the click too
-        if (clickCount == 1 && peak_ != nullptr && onSeek_)
-            onSeek_(pointerTime(x, peak_->d));
+        if (clickCount == 1 && peak_ != nullptr)
+            callStored(onSeek_, pointerTime(x, peak_->d));
         return;
     }
     if (!isUsablePeak(peak_.get())) {
@@ -161,15 +162,13 @@ void NativeWaveformView::dragTo(const QMouseEvent& event) {
     }
     if (!dragged_) {
         dragged_ = true;
-        if (onRegionEditingBegan_)
-            onRegionEditingBegan_();
+        callStored(onRegionEditingBegan_);
     }
     const bool changed = region_ != next;
     region_ = next;
     if (changed)
         regionChanged();
-    if (onRegion_)
-        onRegion_(next);
+    callStored(onRegion_, next);
     if (changed)
         playRegionHaptic(moved, eventSeconds(event));
 }
@@ -183,10 +182,9 @@ void NativeWaveformView::mouseReleaseEvent(QMouseEvent* event) {
     if (!clearsOnDoubleClick_) {
         if (dragged_) {
             dragTo(*event);
-            if (onRegionCommitted_)
-                onRegionCommitted_();
+            callStored(onRegionCommitted_);
         } else if (!compact_ && pointerHandle_ == Handle::newRegion && peak_ != nullptr && onSeek_) {
-            onSeek_(pointerTime(event->position().x(), peak_->d));
+            callStored(onSeek_, pointerTime(event->position().x(), peak_->d));
         }
     }
     resetPointerState();
@@ -243,32 +241,26 @@ void NativeWaveformView::playRegionHaptic(double seconds, double eventTime) {
 // ---- Commands and the menu -------------------------------------------------------------------------
 
 void NativeWaveformView::clearRegion() {
-    if (onRegionEditingBegan_)
-        onRegionEditingBegan_();
+    callStored(onRegionEditingBegan_);
     const bool had = region_.has_value();
     region_.reset();
     if (had)
         regionChanged();
-    if (onRegion_)
-        onRegion_(std::nullopt);
-    if (onRegionCommitted_)
-        onRegionCommitted_();
+    callStored(onRegion_, std::nullopt);
+    callStored(onRegionCommitted_);
 }
 
 void NativeWaveformView::selectEntireSound() {
     if (!allowsRegionSelection_ || !isUsablePeak(peak_.get()))
         return;
-    if (onRegionEditingBegan_)
-        onRegionEditingBegan_();
+    callStored(onRegionEditingBegan_);
     const WaveformRegion whole{0, peak_->d};
     if (region_ != whole) {
         region_ = whole;
         regionChanged();
     }
-    if (onRegion_)
-        onRegion_(whole);
-    if (onRegionCommitted_)
-        onRegionCommitted_();
+    callStored(onRegion_, whole);
+    callStored(onRegionCommitted_);
 }
 
 void NativeWaveformView::copyRegionTimes() const {

@@ -1,6 +1,7 @@
 #include "controls/waveform/NativeWaveformPositionControl.h"
 
 #include "controls/waveform/NativeWaveformView.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -326,21 +327,17 @@ bool NativeWaveformView::setPartValue(Part part, double value) {
     value = std::clamp(value, range->minimum, std::max(range->minimum, range->maximum));
     if (part == Part::position) {
         setPosition(value);
-        if (onSeek_)
-            onSeek_(value);
+        callStored(onSeek_, value);
     } else {
-        if (onRegionEditingBegan_)
-            onRegionEditingBegan_();
+        callStored(onRegionEditingBegan_);
         WaveformRegion next = *region_;
         (part == Part::start ? next.lower : next.upper) = value;
         if (next != *region_) {
             region_ = next;
             regionChanged();
         }
-        if (onRegion_)
-            onRegion_(next);
-        if (onRegionCommitted_)
-            onRegionCommitted_();
+        callStored(onRegion_, next);
+        callStored(onRegionCommitted_);
     }
     if (NativeWaveformPositionControl* control = firstControl(part)) {
         QAccessibleValueChangeEvent changed(control, value);

@@ -748,8 +748,13 @@ Task<void> directDropBody(std::weak_ptr<LibraryModelContext> weakModel, std::sha
             model->addSoundsUsed(count, false);
         }
         model->setStatus(answer->message);
+        // A failure is told once, by the dialog (or, in the background, its notice) below.
         if (activityRuns(center, activityID)) {
-            center.finish(activityID, answer->message, answer->ok);
+            if (answer->ok) {
+                center.finish(activityID, answer->message, true);
+            } else {
+                center.finishToldByCaller(activityID, answer->message, false);
+            }
         }
         model->notifyChange();
         if (!answer->ok) {
@@ -761,7 +766,7 @@ Task<void> directDropBody(std::weak_ptr<LibraryModelContext> weakModel, std::sha
     shared->log("Send error (" + name + "): " + description);
     model->setStatus(description);
     if (activityRuns(center, activityID)) {
-        center.finish(activityID, description, false);
+        center.finishToldByCaller(activityID, description, false);
     }
     model->notifyChange();
     model->sending().reportDirectDropProblem(title, description);

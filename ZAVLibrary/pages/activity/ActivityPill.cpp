@@ -1,5 +1,6 @@
 #include "pages/activity/ActivityPill.h"
 
+#include "platform/StoredCallback.h"
 #include "storage/app/NativeFeedback.h"
 
 #include <algorithm>
@@ -15,6 +16,12 @@ constexpr double kLongestFrame = 0.05;
 
 void playFeedback(bool succeeded) {
     NativeFeedback::play(succeeded ? NativeFeedback::Sound::done : NativeFeedback::Sound::problem);
+}
+
+// Whether a finished entry's message has something for the strip to say: a finish without a sentence
+// (an opened package ends its work that way) shows no text of its own, and so no dot without a text.
+bool saysSomething(const std::string& message) {
+    return !firstClause(message).empty();
 }
 
 double moveToward(double value, double target, double step) {
@@ -82,7 +89,7 @@ void ActivityPill::refresh() {
         }
         const bool wasWorking = working_;
         working_ = false;
-        if (wasWorking && center_.finished()) {
+        if (wasWorking && center_.finished() && saysSomething(center_.finished()->message)) {
             const auto& finished = *center_.finished();
             headline_ = finished.message;
             detail_ = finished.succeeded ? "Done" : "Problem";
@@ -143,9 +150,7 @@ void ActivityPill::startOrSettle() {
     if (animates()) {
         if (!(host_.tickerRunning && host_.tickerRunning())) {
             lastTick_ = mainQueue_.now();
-            if (host_.startTicker) {
-                host_.startTicker();
-            }
+            callStored(host_.startTicker);
         }
     } else {
         settle();
@@ -156,13 +161,14 @@ void ActivityPill::showVisible(const NativeActivityCenter::Activity& activity) {
     phase_ = Phase::live;
     shownFraction_ = activityFraction(activity).value_or(0);
     pillText_ = withoutEllipsis(activity.title);
+    if (pillText_.empty()) {
+        pillText_ = "Background activity";
+    }
     pillOK_.reset();
 }
 
 void ActivityPill::settle() {
-    if (host_.stopTicker) {
-        host_.stopTicker();
-    }
+    callStored(host_.stopTicker);
     for (const std::uint64_t revision : queue_) {
         if (const auto pending = pendingSounds_.find(revision); pending != pendingSounds_.end()) {
             const bool succeeded = pending->second;
@@ -200,7 +206,8 @@ void ActivityPill::tick() {
     if (!visible.empty()) {
         showVisible(visible.front());
         revealed_ = std::min(revealed_ + 4 * dt, 1.0);
-    } else if (finishedAt && finished && std::chrono::duration<double>(date - *finishedAt).count() < kHoldSeconds) {
+    } else if (finishedAt && finished && saysSomething(finished->message) &&
+               std::chrono::duration<double>(date - *finishedAt).count() < kHoldSeconds) {
         phase_ = Phase::holding;
         shownFraction_ = finished->succeeded && progress_ ? 1 : 0;
         pillText_ = firstClause(finished->message);
@@ -237,9 +244,7 @@ void ActivityPill::play(bool succeeded) {
 }
 
 void ActivityPill::changed() {
-    if (host_.changed) {
-        host_.changed();
-    }
+    callStored(host_.changed);
 }
 
 } // namespace zav

@@ -97,7 +97,9 @@ std::optional<double> activityFraction(const NativeActivityCenter::Activity& act
 
 const NativeActivityCenter::LogEntry* newestFinishedEntry(const std::vector<NativeActivityCenter::LogEntry>& log) {
     for (auto entry = log.rbegin(); entry != log.rend(); ++entry) {
-        if (entry->outcome == Outcome::done || entry->outcome == Outcome::failed) {
+        // A finish without a sentence (an opened package) has nothing to show.
+        if ((entry->outcome == Outcome::done || entry->outcome == Outcome::failed) &&
+            !firstClause(entry->message).empty()) {
             return &*entry;
         }
     }

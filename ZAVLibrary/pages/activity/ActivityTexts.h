@@ -37,7 +37,7 @@ std::string withoutEllipsis(std::string_view title);
 // done ÷ total capped at 1 when total ≥ 1; none (indeterminate) otherwise. Done below 0 counts as 0.
 std::optional<double> activityFraction(const NativeActivityCenter::Activity& activity);
 
-// The newest log entry whose outcome is done or failed.
+// The newest log entry whose outcome is done or failed and whose message has a first clause to show.
 const NativeActivityCenter::LogEntry* newestFinishedEntry(const std::vector<NativeActivityCenter::LogEntry>& log);
 
 // ---- The pill -----------------------------------------------------------------------------------

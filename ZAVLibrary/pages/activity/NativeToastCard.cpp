@@ -7,6 +7,7 @@
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
 #include "pages/activity/ActivityTexts.h"
+#include "platform/StoredCallback.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -99,9 +100,7 @@ NativeToastCard::NativeToastCard(NativeActivityCenter::Notice notice, QWidget* p
     detail_->setLineBreakMode(LineBreakMode::wordWrap);
     detail_->setVisible(!split.detail.empty());
     close_ = new NativeButton(QString(), QStringLiteral("xmark"), [this] {
-        if (onClose) {
-            onClose();
-        }
+        callStored(onClose);
     });
     close_->setParent(this);
     close_->setTreatment(ButtonTreatment::quiet);
@@ -159,16 +158,12 @@ void NativeToastCard::resizeEvent(QResizeEvent* event) {
 
 void NativeToastCard::enterEvent(QEnterEvent* event) {
     NativeSurface::enterEvent(event);
-    if (onHover) {
-        onHover(true);
-    }
+    callStored(onHover, true);
 }
 
 void NativeToastCard::leaveEvent(QEvent* event) {
     NativeSurface::leaveEvent(event);
-    if (onHover) {
-        onHover(false);
-    }
+    callStored(onHover, false);
 }
 
 } // namespace zav

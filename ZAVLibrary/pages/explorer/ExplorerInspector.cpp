@@ -9,6 +9,7 @@
 #include "design/TypeScale.h"
 #include "pages/explorer/ExplorerCellTexts.h"
 #include "platform/NumberFormat.h"
+#include "platform/StoredCallback.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -177,9 +178,7 @@ NativeExplorerInspector::NativeExplorerInspector(MainQueue& queue, QWidget* pare
     sendRow->addWidget(send_, 1);
     destinationsOwner_ =
         makeEditorDestinationButton(QString(), menuDestinations(), [this](NativeEditorDestination d) {
-            if (onDestination) {
-                onDestination(d);
-            }
+            callStored(onDestination, d);
         });
     destinations_ = destinationsOwner_.release();
     destinations_->setFixedWidth(32);

@@ -14,6 +14,7 @@
 #include "pages/explorer/ExplorerSearchOptions.h"
 #include "pages/explorer/NativeExplorerController.h"
 #include "platform/MainQueue.h"
+#include "platform/StoredCallback.h"
 #include "projects/views/ProjectAddPrompt.h"
 #include "storage/library/LibraryStore.h"
 
@@ -293,9 +294,7 @@ void NativeExplorerController::findSimilar() {
 void NativeExplorerController::editInStudio() {
     for (const LibrarySnapshot::Item& item : model_.items()) {
         if (model_.selectedIDs().contains(item.id)) {
-            if (model_.onEditInStudio) {
-                model_.onEditInStudio(item);
-            }
+            callStored(model_.onEditInStudio, item);
             return;
         }
     }
@@ -318,9 +317,7 @@ void NativeExplorerController::rename() {
         return; // an empty name changes nothing
     }
     model_.setStateValue("zavlib:name:" + sound.id, name);
-    if (model_.onChange) {
-        model_.onChange();
-    }
+    callStored(model_.onChange);
 }
 
 void NativeExplorerController::tag() {
@@ -609,9 +606,7 @@ bool NativeExplorerController::acceptDrop(const QMimeData& data) {
         return true;
     case ExplorerDrop::Kind::select:
         model_.setSelection(model_.selectedOrder(), drop.ids);
-        if (model_.onChange) {
-            model_.onChange();
-        }
+        callStored(model_.onChange);
         return true;
     case ExplorerDrop::Kind::import:
         model_.importSounds(drop.files);

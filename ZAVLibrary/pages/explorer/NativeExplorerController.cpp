@@ -34,6 +34,7 @@
 #include "pages/explorer/NativeExplorerEmptyView.h"
 #include "pages/explorer/NativeSearchKindSwitch.h"
 #include "platform/MainQueue.h"
+#include "platform/StoredCallback.h"
 #include "platform/Task.h"
 #include "platform/ThreadPool.h"
 #include "storage/library/LibraryStore.h"
@@ -199,9 +200,7 @@ bool NativeExplorerTableModel::dropMimeData(const QMimeData* data, Qt::DropActio
 }
 
 void NativeExplorerTableView::startDrag(Qt::DropActions) {
-    if (onStartDrag) {
-        onStartDrag();
-    }
+    callStored(onStartDrag);
 }
 
 // ---- Construction -------------------------------------------------------------------------------------
@@ -541,9 +540,7 @@ void NativeExplorerController::clearFilterPressed() {
         model_.returnFromSimilar();
     } else {
         model_.setFilter("all");
-        if (model_.onChange) {
-            model_.onChange();
-        }
+        callStored(model_.onChange);
     }
     refresh();
 }
@@ -885,9 +882,7 @@ void NativeExplorerController::showEmptyViewAction() {
         }
         model_.setQuery(std::string());
         model_.setFilter("all");
-        if (model_.onChange) {
-            model_.onChange();
-        }
+        callStored(model_.onChange);
         refresh();
     } else if (onAddSounds) {
         onAddSounds();
@@ -993,9 +988,7 @@ void NativeExplorerController::tableSelectionDidChange(int newestSelectedRow) {
     model_.setSelection(order, ids);
     updateWaveformAccents();
     updateInspector();
-    if (onSelection) {
-        onSelection();
-    }
+    callStored(onSelection);
     // Click-to-play: the row the menu is for, else the clicked row, else the row that was just selected
     // (a keyboard move), else the current one.
     int row = -1;
@@ -1016,13 +1009,9 @@ void NativeExplorerController::tableSelectionDidChange(int newestSelectedRow) {
 
 void NativeExplorerController::clearSelection() {
     model_.setSelection({}, {});
-    if (model_.onChange) {
-        model_.onChange();
-    }
+    callStored(model_.onChange);
     refresh();
-    if (onSelection) {
-        onSelection();
-    }
+    callStored(onSelection);
 }
 
 void NativeExplorerController::playRow(const LibrarySnapshot::Item& item, std::optional<double> start) {
@@ -1158,6 +1147,23 @@ void NativeExplorerController::placeCells() {
     if (table_ == nullptr || layingOutColumns_) {
         return;
     }
+    if (placingCells_) {
+        placeCellsAgain_ = true;
+        return;
+    }
+    placingCells_ = true;
+    // A few passes at most: a placement that keeps asking for another would otherwise never end.
+    for (int pass = 0; pass < 4; ++pass) {
+        placeCellsAgain_ = false;
+        placeCellsOnce();
+        if (!placeCellsAgain_ || layingOutColumns_) {
+            break;
+        }
+    }
+    placingCells_ = false;
+}
+
+void NativeExplorerController::placeCellsOnce() {
     const auto [first, count] = visibleTableRows(*table_);
     const int last =
         std::min(first + count, std::min(static_cast<int>(displayed_.size()), tableModel_->shownRowCount()));

@@ -175,6 +175,9 @@ public:
 
     // Places the cell views over the rows in view and fills them (after scrolling, resizing and
     // reloads; also callable directly).
+    // Places and fills the cells of the rows in view. Filling a cell can lay the list out again, which
+    // asks for the cells once more: that call waits until this one is done and then runs, so that no
+    // call walks the cells while another moves them.
     void placeCells();
 
     // ---- Search options ------------------------------------------------------------------------
@@ -246,6 +249,7 @@ private:
                       int rowsPackCount);
     void updateInspector();
     void reloadTable();
+    void placeCellsOnce();
     void updateRowRules();
     void selectRows(const std::vector<int>& rows);
     std::vector<int> rowsForSelection() const;
@@ -274,6 +278,8 @@ private:
     ExplorerRowList displayed_;
     bool updating_ = false;
     bool layingOutColumns_ = false;
+    bool placingCells_ = false;
+    bool placeCellsAgain_ = false;
     std::string renderSignature_;
     std::string renderedContent_;
     ExplorerRowList rendered_; // the rows at the last table reload

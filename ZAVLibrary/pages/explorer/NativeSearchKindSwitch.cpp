@@ -1,6 +1,7 @@
 #include "pages/explorer/NativeSearchKindSwitch.h"
 
 #include "controls/layout/NativeControlCluster.h"
+#include "platform/StoredCallback.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -58,9 +59,7 @@ void NativeSearchKindSwitch::setPrefersName(bool byName) {
 
 void NativeSearchKindSwitch::press(bool byName) {
     setPrefersName(byName);
-    if (onChange) {
-        onChange(byName);
-    }
+    callStored(onChange, byName);
 }
 
 } // namespace zav

@@ -20,6 +20,7 @@
 #include "pages/organize/NativePoolColumn.h"
 #include "pages/organize/NativePoolViewSwitch.h"
 #include "platform/MainQueue.h"
+#include "platform/StoredCallback.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -144,9 +145,7 @@ void NativeOrganizeController::confirmDeletePool(const QString& poolID) {
 }
 
 void NativeOrganizeController::findNewPools() {
-    if (hooks_.findNewPools) {
-        hooks_.findNewPools();
-    }
+    callStored(hooks_.findNewPools);
 }
 
 NativeOrganizeController::~NativeOrganizeController() {

@@ -2,6 +2,7 @@
 
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
+#include "platform/StoredCallback.h"
 
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -253,9 +254,7 @@ void NativeOrganizeScrollIndicator::navigate(double position) {
     renderMarks(kMotionDuration);
     // 5.
     QPointer<NativeOrganizeScrollIndicator> self(this);
-    if (onNavigate) {
-        onNavigate(position_);
-    }
+    callStored(onNavigate, position_);
     // 6.
     if (self) {
         settle();

@@ -17,6 +17,7 @@
 #include "pages/organize/PoolColumnRules.h"
 #include "pages/organize/PoolEditing.h"
 #include "platform/FileManager.h"
+#include "platform/StoredCallback.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -599,16 +600,12 @@ void NativePoolColumn::syncSelectionToModel() {
 void NativePoolColumn::publishSelection(std::vector<std::string> order, std::set<std::string> ids) {
     model_.setSelection(std::move(order), std::move(ids));
     QPointer<NativePoolColumn> self(this);
-    if (model_.onChange) {
-        model_.onChange();
-    }
+    callStored(model_.onChange);
     if (!self) {
         return;
     }
     applySelection();
-    if (onSelectionChanged) {
-        onSelectionChanged();
-    }
+    callStored(onSelectionChanged);
 }
 
 void NativePoolColumn::preview() {

@@ -13,6 +13,7 @@
 #include "pages/organize/NativePoolSoundCell.h"
 #include "pages/organize/NativePoolTableCoordinator.h"
 #include "pages/organize/PoolEditing.h"
+#include "platform/StoredCallback.h"
 #include "projects/views/ProjectAddPrompt.h"
 #include "storage/library/LibraryStore.h"
 
@@ -350,9 +351,7 @@ void NativePoolColumn::endSoundDrag() {
     dragRoot_.end();
     draggingSource = false;
     // 3.
-    if (onInteractionEnded) {
-        onInteractionEnded();
-    }
+    callStored(onInteractionEnded);
 }
 
 bool NativePoolColumn::validateSoundDrop() {

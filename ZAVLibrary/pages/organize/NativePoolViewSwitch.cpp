@@ -2,6 +2,7 @@
 
 #include "controls/layout/NativeControlCluster.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -57,9 +58,7 @@ void NativePoolViewSwitch::showMode(PoolBrowsingMode mode) {
 
 void NativePoolViewSwitch::press(PoolBrowsingMode mode) {
     showMode(mode);
-    if (onChange) {
-        onChange(mode);
-    }
+    callStored(onChange, mode);
 }
 
 NativeOrganizeLayoutView::NativeOrganizeLayoutView(QWidget* parent)
@@ -79,9 +78,7 @@ bool NativeOrganizeLayoutView::event(QEvent* event) {
 }
 
 void NativeOrganizeLayoutView::laidOut() {
-    if (didLayout) {
-        didLayout();
-    }
+    callStored(didLayout);
 }
 
 } // namespace zav

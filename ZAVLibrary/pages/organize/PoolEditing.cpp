@@ -11,6 +11,7 @@
 #include "model/NativeLibraryModel.h"
 #include "pages/organize/PoolColumnRules.h"
 #include "platform/NumberFormat.h"
+#include "platform/StoredCallback.h"
 #include "projects/views/ProjectAddPrompt.h"
 
 #include <QColorDialog>
@@ -232,9 +233,7 @@ void editPool(NativeLibraryModel& model, const std::string& poolID, const PoolBo
     }
     // 8.
     model.setStateValue(kPoolEditsKey, std::move(edits));
-    if (model.onChange) {
-        model.onChange();
-    }
+    callStored(model.onChange);
 }
 
 bool confirmDeletePool(NativeLibraryModel& model, const std::string& poolID, const PoolBoardPrompts& prompts) {
@@ -275,9 +274,7 @@ std::unique_ptr<QMenu> makePoolMenu(const QString& poolName, const std::string& 
     const auto add = [&menu](const QString& title, const QString& symbol, std::function<void()> run) {
         QAction* action = menu->addAction(menuSymbolIcon(symbol, title), title);
         QObject::connect(action, &QAction::triggered, menu.get(), [run = std::move(run)] {
-            if (run) {
-                run();
-            }
+            callStored(run);
         });
         return action;
     };
@@ -309,9 +306,7 @@ void NativePoolColourWell::setColour(const QColor& colour) {
     }
     colour_ = colour;
     update();
-    if (onChange) {
-        onChange(colour_);
-    }
+    callStored(onChange, colour_);
 }
 
 void NativePoolColourWell::choose() {

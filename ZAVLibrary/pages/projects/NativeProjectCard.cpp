@@ -11,6 +11,7 @@
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
 #include "pages/projects/NativeProjectStrip.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -254,9 +255,7 @@ double NativeProjectCard::opticalTopInset(const QFont& titleFont) {
 }
 
 void NativeProjectCard::accessibilityPress() {
-    if (onOpen) {
-        onOpen();
-    }
+    callStored(onOpen);
 }
 
 void NativeProjectCard::setHighlighted(bool on) {
@@ -294,9 +293,7 @@ void NativeProjectCard::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
     case Qt::Key_Space:
         event->accept();
-        if (onOpen) {
-            onOpen();
-        }
+        callStored(onOpen);
         return;
     case Qt::Key_Down:
     case Qt::Key_Up:

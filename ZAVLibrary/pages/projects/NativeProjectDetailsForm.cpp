@@ -11,6 +11,7 @@
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
 #include "pages/settings/NativeSettingsRows.h"
+#include "platform/StoredCallback.h"
 #include "projects/ProjectsDocument.h"
 
 #include <QBoxLayout>
@@ -162,9 +163,7 @@ void NativeProjectTextBox::textDidChange() {
     const double height = wantedHeight();
     if (std::abs(height - lastHeight_) > 0.5) {
         lastHeight_ = height;
-        if (onHeightChange) {
-            onHeightChange();
-        }
+        callStored(onHeightChange);
     }
 }
 
@@ -186,9 +185,7 @@ void NativeProjectTextBox::resizeEvent(QResizeEvent* event) {
         const double height = wantedHeight();
         if (std::abs(height - lastHeight_) > 0.5) {
             lastHeight_ = height;
-            if (onHeightChange) {
-                onHeightChange();
-            }
+            callStored(onHeightChange);
         }
     }
 }
@@ -308,9 +305,7 @@ NativeProjectDetailsForm::NativeProjectDetailsForm(const std::map<std::string, Q
                 }
                 self->layout()->invalidate();
                 self->updateGeometry();
-                if (self->onHeightChange) {
-                    self->onHeightChange();
-                }
+                callStored(self->onHeightChange);
             }
         };
         textBoxes_[spec.key] = box;

@@ -1,5 +1,7 @@
 #include "pages/repos/NativeReposTable.h"
 
+#include "platform/StoredCallback.h"
+
 namespace zav {
 
 NativeReposTableModel::NativeReposTableModel(RepoTable kind, std::function<int()> rowCount,
@@ -73,9 +75,7 @@ std::string NativeReposTable::columnID(int column) const {
 }
 
 void NativeReposTable::startDrag(Qt::DropActions) {
-    if (onStartDrag) {
-        onStartDrag();
-    }
+    callStored(onStartDrag);
 }
 
 } // namespace zav

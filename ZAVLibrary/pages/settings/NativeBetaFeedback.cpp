@@ -9,6 +9,7 @@
 #include "model/NativeLibraryModel.h"
 #include "platform/BundleInfo.h"
 #include "platform/HttpClient.h"
+#include "platform/StoredCallback.h"
 #include "platform/ThreadPool.h"
 #include "studio/views/NativeStudioPill.h"
 
@@ -235,9 +236,7 @@ void NativeFeedbackSheet::submit() {
         auto sending = [](BetaFeedbackPayload sent) -> Task<void> {
             NativeBetaFeedback& shared = NativeBetaFeedback::shared();
             const bool ok = co_await shared.send(std::move(sent));
-            if (shared.notify) {
-                shared.notify(ok ? kFeedbackSentNotice : kFeedbackFailedNotice, ok);
-            }
+            callStored(shared.notify, ok ? kFeedbackSentNotice : kFeedbackFailedNotice, ok);
         };
         spawn(*feedback.queue(), sending(std::move(payload)));
     }

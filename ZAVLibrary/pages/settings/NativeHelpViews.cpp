@@ -6,6 +6,7 @@
 #include "design/NativePalette.h"
 #include "design/NativeSurface.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -172,9 +173,7 @@ NativeHelpFeatureRow::NativeHelpFeatureRow(NativeHelpFeature feature, std::funct
     icon_ = new NativeHelpSymbolView(QString::fromStdString(feature_.symbol), this);
     if (feature_.actionable) {
         actionButton_ = new NativeHelpActionButton(helpActionSymbol(feature_.name), [onAction, name] {
-            if (onAction) {
-                onAction(name);
-            }
+            callStored(onAction, name);
         }, this);
         actionButton_->setHelp(QString::fromStdString(feature_.actionHelp));
         actionButton_->setAccessibleName(QString::fromStdString(feature_.actionHelp));

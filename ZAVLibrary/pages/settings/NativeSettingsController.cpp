@@ -19,6 +19,7 @@
 #include "pages/settings/SettingsSections.h"
 #include "platform/FileManager.h"
 #include "platform/LoginItem.h"
+#include "platform/StoredCallback.h"
 #include "quicksearch/NativeBackgroundPolicy.h"
 #include "quicksearch/NativeBackgroundStatusView.h"
 
@@ -83,24 +84,16 @@ void NativeSettingsController::makeStoragePage() {
     // Made with the Storage section (its list is a whole table view). The page's own hooks reach the Storage
     // section through these, so tests that replace them see both.
     storage_->playFeedback = [this](NativeFeedback::Sound sound) {
-        if (playFeedback) {
-            playFeedback(sound);
-        }
+        callStored(playFeedback, sound);
     };
     storage_->presentFailure = [this](const Failure& failure) {
-        if (presentFailure) {
-            presentFailure(failure);
-        }
+        callStored(presentFailure, failure);
     };
     storage_->revealFiles = [this](const std::vector<std::filesystem::path>& files) {
-        if (revealFiles) {
-            revealFiles(files);
-        }
+        callStored(revealFiles, files);
     };
     storage_->onShowSound = [this](const std::string& soundID) {
-        if (onShowSound) {
-            onShowSound(QString::fromStdString(soundID));
-        }
+        callStored(onShowSound, QString::fromStdString(soundID));
     };
 }
 
@@ -409,9 +402,7 @@ void NativeSettingsController::checkChanged(const std::string& key, bool on) {
         NativeFeedback::enabled = on;
         break;
     case CheckEffect::studio:
-        if (model_.onStudioEnabledChange) {
-            model_.onStudioEnabledChange(on);
-        }
+        callStored(model_.onStudioEnabledChange, on);
         break;
     case CheckEffect::none:
     case CheckEffect::refreshPage:
@@ -445,9 +436,7 @@ void NativeSettingsController::coloursChosen(int index) {
 
 void NativeSettingsController::storeAppearance(const char* key, const std::string& value) {
     model_.setStateValue(key, value);
-    if (onAppearanceChange) {
-        onAppearanceChange();
-    }
+    callStored(onAppearanceChange);
     confirm();
 }
 
@@ -457,23 +446,17 @@ void NativeSettingsController::rowHeightChosen(int index) {
     }
     model_.setStateValue(kRowHeightKey, kRowHeights[index]);
     confirm();
-    if (model_.onChange) {
-        model_.onChange();
-    }
+    callStored(model_.onChange);
 }
 
 void NativeSettingsController::keepRunningChanged(bool on) {
     ensureSection("permissions");
     if (auto failure = NativeBackgroundPolicy::setKeepRunning(on, model_, *loginItem_)) {
-        if (presentFailure) {
-            presentFailure(*failure);
-        }
+        callStored(presentFailure, *failure);
     } else {
         confirm();
     }
-    if (onQuickSearchChange) {
-        onQuickSearchChange();
-    }
+    callStored(onQuickSearchChange);
     backgroundStatus_->refresh();
 }
 

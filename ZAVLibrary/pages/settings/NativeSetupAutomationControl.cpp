@@ -4,6 +4,7 @@
 #include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -100,9 +101,7 @@ void NativeSetupAutomationControl::refreshStatus() {
 }
 
 void NativeSetupAutomationControl::sendNote(std::string_view text) {
-    if (onNote) {
-        onNote(std::string(text));
-    }
+    callStored(onNote, std::string(text));
 }
 
 } // namespace zav

@@ -18,6 +18,7 @@
 #include "pages/settings/NativeSettingsRows.h"
 #include "platform/Executor.h"
 #include "platform/MainQueue.h"
+#include "platform/StoredCallback.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -549,9 +550,7 @@ void NativeStoragePage::showSentAudioFolder() {
     const std::filesystem::path folder = model_.sentAudio().directory() / "Sent Audio";
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    if (revealFiles) {
-        revealFiles({folder});
-    }
+    callStored(revealFiles, std::vector<std::filesystem::path>{folder});
 }
 
 void NativeStoragePage::removeExpiredCopies() {
@@ -607,9 +606,7 @@ void NativeStoragePage::moveSelectionToTrash() {
     }
     const std::vector<std::filesystem::path> left = model_.sentAudio().remove(files);
     if (!left.empty()) {
-        if (presentFailure) {
-            presentFailure(Failure(trashFailureText(static_cast<std::int64_t>(left.size()))));
-        }
+        callStored(presentFailure, Failure(trashFailureText(static_cast<std::int64_t>(left.size()))));
     } else {
         confirmSound();
     }

@@ -1,5 +1,7 @@
 #include "pages/settings/NativeSymbolField.h"
 
+#include "platform/StoredCallback.h"
+
 #include <QFontDatabase>
 #include <QTextBoundaryFinder>
 
@@ -27,9 +29,7 @@ NativeSymbolField::NativeSymbolField(std::string key, const QString& symbol, QWi
     setFixedWidth(44);
     connect(this, &QLineEdit::textEdited, this, [this] { keepLastCharacter(); });
     connect(this, &QLineEdit::editingFinished, this, [this] {
-        if (onChange) {
-            onChange(*this);
-        }
+        callStored(onChange, *this);
     });
 }
 

@@ -19,6 +19,7 @@
 #include "pages/settings/NativeSymbolField.h"
 #include "pages/settings/SettingsPreferences.h"
 #include "platform/DateText.h"
+#include "platform/StoredCallback.h"
 #include "platform/SystemLog.h"
 #include "player/OutputDevices.h"
 #include "quicksearch/NativeInterference.h"
@@ -86,9 +87,7 @@ void NativeSettingsController::showShortcutProblem(std::optional<NativeHotKey::P
 void NativeSettingsController::saveShortcut(const NativeHotKey& hotKey) {
     ensureSection("panel");
     model_.setStateValue("native:quick-search-shortcut", hotKey.stateValue());
-    if (onQuickSearchChange) {
-        onQuickSearchChange();
-    }
+    callStored(onQuickSearchChange);
     confirm();
     showNote(shortcutProblem ? shortcutProblem() : std::nullopt, *shortcutNote_, defaultShortcutNote());
 }
@@ -160,9 +159,7 @@ void NativeSettingsController::setDefaultEditor(int index) {
     }
     model_.setStateValue("native:default-editor", std::string(toString(kSettingsEditors[index])));
     confirm();
-    if (model_.onChange) {
-        model_.onChange();
-    }
+    callStored(model_.onChange);
 }
 
 void NativeSettingsController::switchOutputDevice(int index) {
@@ -173,9 +170,7 @@ void NativeSettingsController::switchOutputDevice(int index) {
     try {
         OutputDevices::switchTo(*services_.outputDevices, outputUIDs_[static_cast<std::size_t>(index)]);
     } catch (const Failure& failure) {
-        if (presentFailure) {
-            presentFailure(failure);
-        }
+        callStored(presentFailure, failure);
         return;
     }
     confirm();
@@ -391,9 +386,7 @@ void NativeSettingsController::setAIPanelStyle(int index) {
     index = std::clamp(index, 0, static_cast<int>(kAIPanelStyles.size()) - 1);
     const std::string style(kAIPanelStyles[static_cast<std::size_t>(index)]);
     model_.setStateValue(kAIPanelStyleKey, style);
-    if (services_.applyAIPanelStyle) {
-        services_.applyAIPanelStyle(style);
-    }
+    callStored(services_.applyAIPanelStyle, style);
 }
 
 } // namespace zav

@@ -19,6 +19,7 @@
 #include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/NativeSymbolField.h"
 #include "pages/settings/SettingsPreferences.h"
+#include "platform/StoredCallback.h"
 #include "player/OutputDevices.h"
 #include "quicksearch/NativeBackgroundPolicy.h"
 #include "quicksearch/NativeBackgroundStatusView.h"
@@ -71,9 +72,7 @@ std::unique_ptr<NativeStackView> popupRow(const QString& title, std::unique_ptr<
 std::unique_ptr<NativeButton> settingsButton(const QString& title, const QString& symbol,
                                              std::function<void()> action, const QString& identifier = {}) {
     NativeButton::Handler handler = [action = std::move(action)] {
-        if (action) {
-            action();
-        }
+        callStored(action);
     };
     // Without a symbol the button shows its title alone.
     auto button = symbol.isEmpty() ? std::make_unique<NativeButton>(title, std::nullopt, std::move(handler))
@@ -208,9 +207,7 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::generalGroups() 
                          std::move(feedbackButton))));
     auto startOverButton = settingsButton(QStringLiteral("Start Over…"), QStringLiteral("arrow.clockwise"),
                                           [this] {
-                                              if (onStartOver) {
-                                                  onStartOver();
-                                              }
+                                              callStored(onStartOver);
                                           },
                                           QStringLiteral("startOver"));
     startOverButton_ = startOverButton.get();
@@ -239,9 +236,7 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::panelGroups() {
     recorder->setObjectName(QStringLiteral("quickSearchShortcut"));
     recorder->setMinimumWidth(100);
     recorder->onRecording = [this](bool recording) {
-        if (onShortcutRecording) {
-            onShortcutRecording(recording);
-        }
+        callStored(onShortcutRecording, recording);
     };
     recorder->onProblem = [this](std::optional<NativeHotKey::Problem> problem) { showShortcutProblem(problem); };
     recorder->onChange = [this](const NativeHotKey& hotKey) { saveShortcut(hotKey); };
@@ -538,9 +533,7 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() 
     auto folder = settingsLine(12, {icon.release(), texts.release()});
 
     auto choose = settingsButton(QStringLiteral("Choose source folder…"), QStringLiteral("folder"), [this] {
-        if (onChooseSourceFolder) {
-            onChooseSourceFolder();
-        }
+        callStored(onChooseSourceFolder);
         refresh();
     });
     choose->setObjectName(QStringLiteral("chooseSourceFolder"));
@@ -553,16 +546,12 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() 
     auto sourceGroup = makeGroup(settingsViews(makeFramedWideRow(std::move(source))));
 
     auto gather = settingsButton(QStringLiteral("Gather…"), QStringLiteral("folder.badge.plus"), [this] {
-        if (onGatherSounds) {
-            onGatherSounds();
-        }
+        callStored(onGatherSounds);
     }, QStringLiteral("gatherSounds"));
     gather->setAccessibleName(QStringLiteral("Gather sounds"));
     gatherButton_ = gather.get();
     auto duplicates = settingsButton(QStringLiteral("Find duplicates…"), QStringLiteral("doc.on.doc"), [this] {
-        if (onFindDuplicates) {
-            onFindDuplicates();
-        }
+        callStored(onFindDuplicates);
     }, QStringLiteral("findDuplicates"));
     duplicatesButton_ = duplicates.get();
     auto maintenance = makeGroup(settingsViews(

@@ -12,6 +12,7 @@
 #include "model/PlayerServices.h"
 #include "platform/Failure.h"
 #include "platform/Places.h"
+#include "platform/StoredCallback.h"
 #include "platform/Uuid.h"
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "search/NativeQueryInterpretation.h"
@@ -159,9 +160,7 @@ NativeSetupPracticeTable::NativeSetupPracticeTable(QWidget* parent)
 void NativeSetupPracticeTable::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (onPlay) {
-            onPlay();
-        }
+        callStored(onPlay);
         event->accept();
         return;
     }

@@ -5,6 +5,7 @@
 #include "controls/layout/NativeStackView.h"
 #include "controls/text/NativeLabel.h"
 #include "pages/setup/SetupFlow.h"
+#include "platform/StoredCallback.h"
 
 namespace zav {
 
@@ -66,9 +67,7 @@ void NativeSetupShortcutPicker::select(int index) {
         buttons_[button]->setActive(static_cast<int>(button) == index);
     }
     cluster_->updateSelection();
-    if (changed) {
-        changed(presets[static_cast<std::size_t>(index)]);
-    }
+    callStored(changed, presets[static_cast<std::size_t>(index)]);
 }
 
 } // namespace zav

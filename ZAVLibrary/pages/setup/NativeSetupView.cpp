@@ -19,6 +19,7 @@
 #include "platform/Executor.h"
 #include "platform/LoginItem.h"
 #include "platform/MainQueue.h"
+#include "platform/StoredCallback.h"
 #include "quicksearch/NativeBackgroundPolicy.h"
 #include "quicksearch/NativeShortcutRecorder.h"
 
@@ -94,6 +95,9 @@ protected:
         }
     }
     bool event(QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete) {
+            return QWidget::event(event); // deletes this view: nothing of it may be read afterwards
+        }
         const bool handled = QWidget::event(event);
         if (owner_ && event->type() == QEvent::ParentChange) {
             if (parentWidget()) {
@@ -665,9 +669,7 @@ void NativeSetupView::complete() {
     }
     tearDown();
     model_.setStateValue("native:setup-version", 2);
-    if (finish) {
-        finish(false);
-    }
+    callStored(finish, false);
 }
 
 void NativeSetupView::commitBackgroundChoice() {
@@ -690,9 +692,7 @@ void NativeSetupView::commitBackgroundChoice() {
         }
     }
     model_.setStateValue("native:background-prompt-seen", true);
-    if (updateQuickSearch) {
-        updateQuickSearch();
-    }
+    callStored(updateQuickSearch);
 }
 
 void NativeSetupView::chooseFolder() {
@@ -734,9 +734,7 @@ void NativeSetupView::shortcutChosen(const NativeHotKey& hotKey) {
         shortcutFeedback_->setText(setupShortcutWaitingText(hotKey));
         shortcutFeedback_->setTextColour(NativePalette::textSecondary());
     }
-    if (updateQuickSearch) {
-        updateQuickSearch();
-    }
+    callStored(updateQuickSearch);
 }
 
 void NativeSetupView::togglePicker() {

@@ -3,6 +3,7 @@
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 #include "platform/Workspace.h"
 #include "player/views/SendTargetResolution.h"
 
@@ -74,9 +75,7 @@ void NativePlayerSendButton::setDestination(NativeEditorDestination destination)
     setAccessibleName(title);
     updateGeometry();
     update();
-    if (presentationChanged) {
-        presentationChanged();
-    }
+    callStored(presentationChanged);
 }
 
 bool NativePlayerSendButton::setCompact(bool compact) {

@@ -1,6 +1,7 @@
 #include "studio/views/NativeStudioChip.h"
 
 #include "design/NativePalette.h"
+#include "platform/StoredCallback.h"
 #include "studio/views/StudioControlDrawing.h"
 #include "studio/views/StudioGlyphs.h"
 
@@ -35,9 +36,7 @@ void NativeStudioChip::setSelected(bool selected) {
 }
 
 void NativeStudioChip::performPress() {
-    if (handler_) {
-        handler_();
-    }
+    callStored(handler_);
 }
 
 QSize NativeStudioChip::sizeHint() const {

@@ -1,6 +1,7 @@
 #include "studio/views/NativeStudioDisclosure.h"
 
 #include "design/NativePalette.h"
+#include "platform/StoredCallback.h"
 #include "studio/views/StudioAccessible.h"
 #include "studio/views/StudioControlDrawing.h"
 
@@ -41,9 +42,7 @@ void NativeStudioDisclosure::setHeadingFont(std::optional<QFont> font) {
 }
 
 void NativeStudioDisclosure::performPress() {
-    if (handler_) {
-        handler_();
-    }
+    callStored(handler_);
 }
 
 QSize NativeStudioDisclosure::sizeHint() const {

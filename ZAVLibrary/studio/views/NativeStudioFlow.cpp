@@ -1,5 +1,6 @@
 #include "studio/views/NativeStudioFlow.h"
 
+#include "platform/StoredCallback.h"
 #include "studio/viewcore/StudioFrameGeometry.h"
 #include "studio/views/NativeStudioSuggestionCard.h"
 
@@ -153,9 +154,7 @@ void NativeStudioFlow::place(const QRect& rect) {
     }
     if (pass.overflow != lastOverflow_) {
         lastOverflow_ = pass.overflow;
-        if (onOverflow) {
-            onOverflow(pass.overflow);
-        }
+        callStored(onOverflow, pass.overflow);
     }
     if (width != lastWidth_) {
         lastWidth_ = width;

@@ -2,6 +2,7 @@
 
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
+#include "platform/StoredCallback.h"
 #include "studio/views/StudioAccessible.h"
 #include "studio/views/StudioControlDrawing.h"
 #include "studio/views/StudioGlyphs.h"
@@ -42,9 +43,7 @@ void NativeStudioFoldHeading::setFolded(bool folded) {
 }
 
 void NativeStudioFoldHeading::performPress() {
-    if (onToggle_) {
-        onToggle_();
-    }
+    callStored(onToggle_);
 }
 
 void NativeStudioFoldHeading::mousePressEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
+#include "platform/StoredCallback.h"
 #include "studio/views/StudioControlDrawing.h"
 #include "studio/views/StudioGlyphs.h"
 #include "studio/views/StudioScrollFade.h"
@@ -120,9 +121,7 @@ QString NativeStudioPill::displayTitle() const {
 }
 
 void NativeStudioPill::performPress() {
-    if (handler_) {
-        handler_();
-    }
+    callStored(handler_);
 }
 
 QString NativeStudioPill::accessibleValueText() const {

@@ -1,5 +1,6 @@
 #include "studio/views/NativeStudioPlayButton.h"
 
+#include "platform/StoredCallback.h"
 #include "studio/views/StudioStatusAndPlayDrawing.h"
 
 #include <QMouseEvent>
@@ -24,9 +25,7 @@ void NativeStudioPlayButton::setPlaying(bool playing) {
 }
 
 void NativeStudioPlayButton::performPress() {
-    if (handler_) {
-        handler_();
-    }
+    callStored(handler_);
 }
 
 QSize NativeStudioPlayButton::sizeHint() const {

@@ -4,6 +4,7 @@
 #include "controls/motion/NativeMotionPolicy.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
+#include "platform/StoredCallback.h"
 #include "studio/viewcore/StudioFrameGeometry.h"
 #include "studio/views/StudioAccessible.h"
 #include "studio/views/StudioColours.h"
@@ -195,9 +196,7 @@ void NativeStudioSegmented::select(int index) {
     }
     setSelectedIndex(index);
     StudioHaptics::performAlignment();
-    if (onChange) {
-        onChange(index);
-    }
+    callStored(onChange, index);
 }
 
 void NativeStudioSegmented::placePill() {

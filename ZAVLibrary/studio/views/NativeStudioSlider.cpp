@@ -3,6 +3,7 @@
 #include "controls/events/NativeInputOrigin.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
+#include "platform/StoredCallback.h"
 #include "studio/viewcore/StudioViewRules.h"
 #include "studio/views/StudioAccessible.h"
 #include "studio/views/StudioControlDrawing.h"
@@ -144,9 +145,7 @@ void NativeStudioSlider::store(double value, bool final) {
     value_ = clampFraction(value);
     update();
     valueChangedForAccessibility();
-    if (onChange_) {
-        onChange_(value_, final);
-    }
+    callStored(onChange_, value_, final);
 }
 
 void NativeStudioSlider::setFromPosition(double x, bool final, bool alt) {
@@ -281,9 +280,7 @@ void NativeStudioSlider::mouseReleaseEvent(QMouseEvent* event) {
         setFromPosition(x, true, event->modifiers() & Qt::AltModifier);
     } else if (mode == DragMode::fine) {
         if (moved_) {
-            if (onChange_) {
-                onChange_(value_, true);
-            }
+            callStored(onChange_, value_, true);
         } else {
             openEditor = true;
         }
@@ -311,9 +308,7 @@ void NativeStudioSlider::wheelEvent(QWheelEvent* event) {
     scrollFinish_ = queue_.after(MainQueue::Seconds(kScrollFinishSeconds), [self] {
         if (self) {
             self->scrollFinish_.reset();
-            if (self->onChange_) {
-                self->onChange_(self->value_, true);
-            }
+            callStored(self->onChange_, self->value_, true);
         }
     });
 }

@@ -1,6 +1,7 @@
 #include "studio/views/NativeStudioSplitView.h"
 
 #include "controls/layout/NativeStackView.h"
+#include "platform/StoredCallback.h"
 #include "studio/views/StudioColours.h"
 
 #include <QHBoxLayout>
@@ -64,9 +65,7 @@ NativeStudioLayoutHost::NativeStudioLayoutHost(QWidget* parent)
 
 void NativeStudioLayoutHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (onLayout) {
-        onLayout();
-    }
+    callStored(onLayout);
 }
 
 bool NativeStudioLayoutHost::event(QEvent* event) {

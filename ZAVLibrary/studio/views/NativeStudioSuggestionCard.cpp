@@ -3,6 +3,7 @@
 #include "design/NativeIcons.h"
 #include "design/NativePalette.h"
 #include "design/NativeSymbols.h"
+#include "platform/StoredCallback.h"
 #include "studio/viewcore/StudioFrameGeometry.h"
 #include "studio/views/StudioColours.h"
 #include "studio/views/StudioControlDrawing.h"
@@ -75,9 +76,7 @@ NativeStudioSuggestionCard::NativeStudioSuggestionCard(const QString& icon, cons
 }
 
 void NativeStudioSuggestionCard::performPress() {
-    if (run_) {
-        run_();
-    }
+    callStored(run_);
 }
 
 double NativeStudioSuggestionCard::threeLinesHeight() {

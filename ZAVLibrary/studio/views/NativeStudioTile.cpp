@@ -7,6 +7,7 @@
 #include "controls/motion/NativeLayer.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
+#include "platform/StoredCallback.h"
 #include "studio/views/StudioColours.h"
 #include "studio/views/StudioControlDrawing.h"
 #include "studio/views/StudioInstrumentArt.h"
@@ -120,9 +121,7 @@ QString NativeStudioTile::accessibleValueText() const {
 }
 
 void NativeStudioTile::performPress() {
-    if (onOpen_) {
-        onOpen_();
-    }
+    callStored(onOpen_);
 }
 
 const StudioTileGeometry& NativeStudioTile::tileGeometry() {
@@ -267,17 +266,13 @@ void NativeStudioTile::playFeel() {
 void NativeStudioTile::enterEvent(QEnterEvent* event) {
     NativeStudioKeyControl::enterEvent(event);
     playFeel();
-    if (onHover_) {
-        onHover_(true);
-    }
+    callStored(onHover_, true);
 }
 
 void NativeStudioTile::leaveEvent(QEvent* event) {
     NativeStudioKeyControl::leaveEvent(event);
     playFeel();
-    if (onHover_) {
-        onHover_(false);
-    }
+    callStored(onHover_, false);
 }
 
 void NativeStudioTile::mousePressEvent(QMouseEvent* event) {

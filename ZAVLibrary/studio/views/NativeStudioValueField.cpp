@@ -2,6 +2,7 @@
 
 #include "design/NativePalette.h"
 #include "design/ShapeGeometry.h"
+#include "platform/StoredCallback.h"
 #include "studio/viewcore/StudioViewRules.h"
 #include "studio/views/StudioAccessible.h"
 #include "studio/views/StudioControlDrawing.h"
@@ -130,9 +131,7 @@ void NativeStudioValueField::dragTo(double x, Qt::KeyboardModifiers modifiers) {
     }
     setValue(candidate);
     StudioHaptics::performAlignment();
-    if (onChange_) {
-        onChange_(value_, false);
-    }
+    callStored(onChange_, value_, false);
 }
 
 void NativeStudioValueField::mouseMoveEvent(QMouseEvent* event) {
@@ -148,9 +147,7 @@ void NativeStudioValueField::mouseReleaseEvent(QMouseEvent* event) {
     tracking_ = false;
     dragTo(event->position().x(), event->modifiers());
     if (moved_) {
-        if (onChange_) {
-            onChange_(value_, true);
-        }
+        callStored(onChange_, value_, true);
         return;
     }
     beginEditing();
@@ -177,9 +174,7 @@ void NativeStudioValueField::commit() {
     endEditing();
     if (std::isfinite(parsed)) {
         setValue(clampToRange(parsed, lower_, upper_));
-        if (onChange_) {
-            onChange_(value_, true);
-        }
+        callStored(onChange_, value_, true);
     } else {
         StudioHaptics::beep();
     }

@@ -2,6 +2,7 @@
 
 #include "controls/events/NativeInputOrigin.h"
 #include "design/NativePalette.h"
+#include "platform/StoredCallback.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -52,9 +53,7 @@ void StudioInlineEditor::commit() {
         return;
     }
     ended_ = true;
-    if (onCommit) {
-        onCommit();
-    }
+    callStored(onCommit);
 }
 
 void StudioInlineEditor::cancel() {
@@ -62,9 +61,7 @@ void StudioInlineEditor::cancel() {
         return;
     }
     ended_ = true;
-    if (onCancel) {
-        onCancel();
-    }
+    callStored(onCancel);
 }
 
 void StudioInlineEditor::keyPressEvent(QKeyEvent* event) {

@@ -14,6 +14,7 @@
 #include "design/TypeScale.h"
 #include "model/NativeLibraryModel.h"
 #include "platform/FolderBookmark.h"
+#include "platform/StoredCallback.h"
 #include "storage/files/LibraryFileActionResult.h"
 #include "voice/views/NativeVoiceHistoryTable.h"
 
@@ -156,9 +157,7 @@ void NativeVoiceController::historySelectionDidChange() {
     }
     model_.setSelection(std::move(order), std::move(ids));
     updateHistoryButtons();
-    if (model_.onChange) {
-        model_.onChange();
-    }
+    callStored(model_.onChange);
 }
 
 void NativeVoiceController::updateHistoryButtons() {

@@ -1,5 +1,7 @@
 #include "voice/views/NativeVoiceHistoryTable.h"
 
+#include "platform/StoredCallback.h"
+
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -38,27 +40,19 @@ void NativeVoiceHistoryTable::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void NativeVoiceHistoryTable::startDrag(Qt::DropActions supportedActions) {
-    if (onDragBegin) {
-        onDragBegin();
-    }
+    callStored(onDragBegin);
     NativeTableView::startDrag(supportedActions);
-    if (onDragEnd) {
-        onDragEnd();
-    }
+    callStored(onDragEnd);
 }
 
 void NativeVoiceHistoryTable::scrollContentsBy(int dx, int dy) {
     NativeTableView::scrollContentsBy(dx, dy);
-    if (onViewportChange) {
-        onViewportChange();
-    }
+    callStored(onViewportChange);
 }
 
 void NativeVoiceHistoryTable::resizeEvent(QResizeEvent* event) {
     NativeTableView::resizeEvent(event);
-    if (onViewportChange) {
-        onViewportChange();
-    }
+    callStored(onViewportChange);
 }
 
 int VoiceHistoryTableModel::rowCount(const QModelIndex& parent) const {

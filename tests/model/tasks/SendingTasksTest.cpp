@@ -890,6 +890,22 @@ TEST_F(SendingTasksTest, aPlacedDropIsLoggedCollectedCountedAndFinished) {
 TEST_F(SendingTasksTest, aFailedDropIsLoggedAndShownButNotCollected) {
     openModel();
     const auto a = addSound("A.wav");
+    // Every notice set from here on, by its text (held by the observer, which outlives this body).
+    struct Seen {
+        std::string last;
+        std::vector<std::string> messages;
+    };
+    const auto seen = std::make_shared<Seen>();
+    NativeActivityCenter& center = model->activity();
+    seen->last = center.notice() ? center.notice()->id : std::string();
+    center.addObserver([seen, &center] {
+        const auto& current = center.notice();
+        if (current && current->id != seen->last) {
+            seen->last = current->id;
+            seen->messages.push_back(current->message);
+        }
+    });
+    const std::vector<std::string>& notices = seen->messages;
     answerEveryJob = false;
     batchAnswers = {SpotResult::failure("No comp is open")};
     sendToEditor(NativeEditorDestination::afterEffects, {a});
@@ -902,6 +918,17 @@ TEST_F(SendingTasksTest, aFailedDropIsLoggedAndShownButNotCollected) {
     EXPECT_EQ(fakes.desktop->alerts[0],
               (std::pair<std::string, std::string>{"Direct Drop to After Effects didn't happen",
                                                    "No comp is open"}));
+    // The dialog says it; no notice repeats the sentence beside it.
+    EXPECT_EQ(notices, std::vector<std::string>{}) << "a notice besides the dialog";
+
+    // In the background one notice says it (with the system notification), and no dialog.
+    fakes.desktop->active = false;
+    batchAnswers = {SpotResult::failure("No comp is open")};
+    sendToEditor(NativeEditorDestination::afterEffects, {a});
+    EXPECT_EQ(fakes.desktop->alerts.size(), 1u);
+    EXPECT_EQ(notices, std::vector<std::string>{"Direct Drop to After Effects didn't happen. No comp is open"});
+    ASSERT_EQ(fakes.desktop->notifications.size(), 1u);
+    fakes.desktop->active = true;
 
     // The check failing at the start: the error form.
     logLines.clear();

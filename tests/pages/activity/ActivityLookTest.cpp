@@ -86,6 +86,12 @@ TEST_F(ActivityLook, rendersThePillsTheNoticesAndThePage) {
         shown.push_back(&addPill(pills, [](NativeActivityCenter& center, std::int64_t&) {
             center.recordTask("Could not reach DaVinci Resolve", std::nullopt, false);
         }));
+        // A package opened after an export: its finish says nothing, the strip keeps the export's line.
+        shown.push_back(&addPill(pills, [](NativeActivityCenter& center, std::int64_t&) {
+            center.recordTask("Exported 3 sounds", std::nullopt, true);
+            center.begin("task:open", "Opening \u201CHarbour.zavproj\u201D\u2026", 0);
+            center.finish("task:open", "", true);
+        }));
         int top = 0;
         for (NativeActivityButton* pill : shown) {
             pill->setGeometry(0, top, 236, pill->height());

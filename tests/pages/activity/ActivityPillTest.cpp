@@ -199,5 +199,57 @@ TEST_F(ActivityPillTest, theLogTurningOverQueuesOnlyWhatItStillHolds) {
     EXPECT_EQ(pill->height(), 106);
 }
 
+// An opened package ends its work with a finish that carries no sentence: the strip never shows a dot
+// without a text. It neither holds that finish nor rests on it, but keeps the last finish that said
+// something (or "Nothing running"), in every frame of the way and once settled.
+TEST_F(ActivityPillTest, aFinishWithoutASentenceNeverLeavesTheStripWithoutItsText) {
+    for (const bool earlierFinish : {false, true}) {
+        SCOPED_TRACE(earlierFinish ? "after a finish that said something" : "on a fresh log");
+        NativeActivityCenter fresh{queue};
+        ActivityPill::Host host;
+        host.animates = [this] { return animates; };
+        host.startTicker = [this] { ticking = true; };
+        host.stopTicker = [this] { ticking = false; };
+        host.tickerRunning = [this] { return ticking; };
+        auto strip = std::make_unique<ActivityPill>(fresh, queue, std::move(host));
+        ticking = false;
+        strip->attach();
+        if (earlierFinish) {
+            fresh.recordTask("Exported 3 sounds · 1 skipped", std::nullopt, true);
+        }
+        const std::string resting = earlierFinish ? "Exported 3 sounds" : "Nothing running";
+        fresh.begin("task:open", "Opening “Harbour.zavproj”…", 0);
+        for (double passed = 0; passed < 1; passed += 1.0 / 60) {
+            queue.advance(1.0 / 60);
+            if (ticking) {
+                strip->tick();
+            }
+        }
+        ASSERT_EQ(strip->phase(), Phase::live);
+        fresh.finish("task:open", "", true);
+        for (double passed = 0; passed < 8; passed += 1.0 / 60) {
+            queue.advance(1.0 / 60);
+            if (ticking) {
+                strip->tick();
+            }
+            ASSERT_FALSE(strip->pillText().empty()) << passed << " s after the finish";
+            EXPECT_NE(strip->phase(), Phase::holding) << passed << " s after the finish";
+            if (strip->pillOK()) {
+                EXPECT_EQ(strip->pillText(), resting) << "the dot of " << passed << " s after the finish";
+            }
+        }
+        EXPECT_EQ(strip->phase(), Phase::idle);
+        EXPECT_EQ(strip->revealed(), 0);
+        EXPECT_EQ(strip->pillText(), resting);
+        EXPECT_EQ(strip->pillOK().has_value(), earlierFinish);
+        EXPECT_FALSE(strip->celebrating());
+        EXPECT_EQ(strip->headline(), "Background activity");
+        animates = false;
+        strip->settle();
+        EXPECT_EQ(strip->pillText(), resting);
+        animates = true;
+    }
+}
+
 } // namespace
 } // namespace zav

@@ -99,7 +99,7 @@ TEST_F(ProjectPackagesPage, sharingExportsWhatTheSheetSaysAndImportingMergesInto
     runTasks();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].messageText, "Import Harbour");
-    EXPECT_EQ(asked[1].informativeText, "3 sounds · 0 KB\nReferences existing library files\n");
+    EXPECT_EQ(asked[1].informativeText, "3 sounds · 0 KB\nReferences existing library files");
     EXPECT_EQ(asked[1].buttonTitles(),
               (std::vector<QString>{"New project", "Cancel", "Merge", "Replace"}));
     EXPECT_EQ(model->activity().log().back().message, "Imported project “Harbour”");

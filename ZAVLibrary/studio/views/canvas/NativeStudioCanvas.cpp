@@ -1,5 +1,6 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include "platform/StoredCallback.h"
 #include "platform/ThreadPool.h"
 #include "studio/views/StudioColours.h"
 #include "studio/views/StudioViewUtilities.h"
@@ -165,9 +166,7 @@ void NativeStudioCanvas::setVisible(StudioVisibleRange range) {
     unplayedPicture_.reset();
     playedPicture_.reset();
     redraw();
-    if (onZoom_) {
-        onZoom_();
-    }
+    callStored(onZoom_);
 }
 
 void NativeStudioCanvas::setPlayhead(std::optional<double> fraction) {

@@ -2,6 +2,7 @@
 
 #include "controls/menus/NativeCommandMenu.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 #include "studio/viewcore/StudioBlockDrop.h"
 #include "studio/views/StudioAccessible.h"
 #include "studio/views/StudioHaptics.h"
@@ -74,9 +75,7 @@ void NativeStudioCanvas::removeKey(Line line, int index) {
     storeEdit(true, false);
     setSelected(std::nullopt);
     setHovered(std::nullopt);
-    if (onChange_) {
-        onChange_(sound_, true);
-    }
+    callStored(onChange_, sound_, true);
 }
 
 void NativeStudioCanvas::removeSelected() {
@@ -126,9 +125,7 @@ void NativeStudioCanvas::nudgeValue(Line line, int index, bool up) {
     key.v = std::isfinite(moved) ? std::clamp(moved, 0.0, 1.0) : key.v;
     setSelected(ref);
     storeEdit(true, false);
-    if (onChange_) {
-        onChange_(sound_, true);
-    }
+    callStored(onChange_, sound_, true);
     postValueChanged(ref);
 }
 
@@ -198,9 +195,7 @@ void NativeStudioCanvas::pressCurve(Line line, QPointF point) {
     storeEdit(false, false);
     const KeyRef ref{line, added->index};
     setSelected(ref);
-    if (onChange_) {
-        onChange_(sound_, false);
-    }
+    callStored(onChange_, sound_, false);
     // The same gesture goes on to place the new key.
     pressKey(ref, false);
 }
@@ -210,9 +205,7 @@ bool NativeStudioCanvas::handleKeyDown(const QKeyEvent& event) {
     if (selection_ && isDeleteKey(key)) {
         const std::pair<double, double> cut = *selection_;
         setSelection(std::nullopt);
-        if (onCut_) {
-            onCut_(cut.first, cut.second);
-        }
+        callStored(onCut_, cut.first, cut.second);
         return true;
     }
     if (!selected_ || canvasKeyAt(sound_, *selected_) == nullptr) {
@@ -339,9 +332,7 @@ void NativeStudioCanvas::press(QMouseEvent& event, bool doubleClick) {
         const auto& report = *action == StudioSelectionAction::keep     ? onCrop_
                              : *action == StudioSelectionAction::remove ? onCut_
                                                                         : onSplit_;
-        if (report) {
-            report(span.first, span.second);
-        }
+        callStored(report, span.first, span.second);
         return;
     }
     case StudioCanvasPress::length:
@@ -425,9 +416,7 @@ void NativeStudioCanvas::track(const QMouseEvent& event, bool released) {
         } else {
             setClipOut(std::max(fraction, clipIn_ + 0.01));
         }
-        if (onClip_) {
-            onClip_(released, clipIn_, clipOut_);
-        }
+        callStored(onClip_, released, clipIn_, clipOut_);
         return;
     }
     case Tracking::cue:
@@ -436,9 +425,7 @@ void NativeStudioCanvas::track(const QMouseEvent& event, bool released) {
     case Tracking::length: {
         StudioSound resized = sound_;
         resized.length = canvasDraggedLength(lengthAtPress_, at.x(), layout.plot(), units_, free);
-        if (onChange_) {
-            onChange_(resized, released);
-        }
+        callStored(onChange_, resized, released);
         return;
     }
     }
@@ -569,9 +556,7 @@ void NativeStudioCanvas::hover(QPointF at) {
 void NativeStudioCanvas::leaveEvent(QEvent* event) {
     setHovered(std::nullopt);
     setCursor(Qt::ArrowCursor);
-    if (onHover_) {
-        onHover_(std::nullopt);
-    }
+    callStored(onHover_, std::nullopt);
     QWidget::leaveEvent(event);
 }
 
@@ -751,9 +736,7 @@ void NativeStudioCanvas::dropEvent(QDropEvent* event) {
     if (data != nullptr && data->hasFormat(kStudioBlockMimeType)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        if (onDropBlock_) {
-            onDropBlock_(QString::fromUtf8(data->data(kStudioBlockMimeType)), time);
-        }
+        callStored(onDropBlock_, QString::fromUtf8(data->data(kStudioBlockMimeType)), time);
         return;
     }
     const QList<QUrl> files = data != nullptr ? droppedMediaURLs(*data) : QList<QUrl>();
@@ -763,9 +746,7 @@ void NativeStudioCanvas::dropEvent(QDropEvent* event) {
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (onDropFiles_) {
-        onDropFiles_(files, time);
-    }
+    callStored(onDropFiles_, files, time);
 }
 
 } // namespace zav

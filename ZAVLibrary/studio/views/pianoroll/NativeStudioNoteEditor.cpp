@@ -2,6 +2,7 @@
 
 #include "controls/menus/NativeCommandMenu.h"
 #include "design/TypeScale.h"
+#include "platform/StoredCallback.h"
 #include "studio/views/NativeStudioMenus.h"
 #include "studio/views/StudioHaptics.h"
 #include "studio/views/StudioViewUtilities.h"
@@ -58,19 +59,13 @@ NativeStudioNoteEditor::NativeStudioNoteEditor(QWidget* parent)
     setCursor(Qt::ArrowCursor);
     noteLayer_ = new NativeStudioNoteLayer(*this);
     model_.onChange = [this](const std::vector<StudioNote>& notes, bool final) {
-        if (onChange) {
-            onChange(notes, final);
-        }
+        callStored(onChange, notes, final);
     };
     model_.onAudition = [this](std::int64_t pitch, bool on) {
-        if (onAudition) {
-            onAudition(pitch, on);
-        }
+        callStored(onAudition, pitch, on);
     };
     model_.onLimit = [this] {
-        if (onLimit) {
-            onLimit();
-        }
+        callStored(onLimit);
     };
     model_.onBeep = [] { StudioHaptics::beep(); };
     model_.clock = [this]() -> std::optional<double> { return clock ? clock() : std::nullopt; };
