@@ -125,7 +125,7 @@ void rowIconSteps(RunningApplication& running) {
     running.prompts().failures.clear();
     ASSERT_TRUE(running.clickMenuItem(QStringLiteral("Change source folder…")));
     EXPECT_TRUE(running.prompts().failures.empty());
-    ASSERT_TRUE(running.waitFor([&] { return running.listedSounds() == kSounds; }, std::chrono::seconds(120)))
+    ASSERT_TRUE(running.waitFor([&] { return running.listedSounds() == kSounds; }))
         << running.listedSounds() << " listed";
     // The load's analysis measures every sound (what Similar ranks by when no sound index is built).
     const auto measuring = std::chrono::steady_clock::now();
