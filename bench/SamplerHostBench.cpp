@@ -1,7 +1,7 @@
 // The sampler's render callback with all sixteen voices sounding: the cost of one 512-frame block, which
 // the device needs every 10.7 ms at 48,000 Hz. Goal: far below that (under 1% of it).
 
-#include "studio/engine/ZAVSamplerHost.h"
+#include "composition/engine/ZAVSamplerHost.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 #include "ai/StudioAIListening.h"
 #include "ai/StudioAIProject.h"
 #include "ai/StudioMCPJSON.h"
+#include "composition/model/StudioKind.h"
 #include "helpers/AIToolCall.h"
 #include "helpers/FakeStudioAIHost.h"
-#include "studio/model/StudioKind.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,12 +7,12 @@
 #include "ai/NativeStudioAIPanel.h"
 #include "ai/views/NativeAIPanelContent.h"
 #include "ai/views/NativeAIPanelHost.h"
+#include "composition/model/StudioKind.h"
+#include "helpers/AIToolCall.h"
+#include "helpers/FakeStudioAIHost.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/TestRun.h"
 #include "platform/UserDefaults.h"
-#include "helpers/AIToolCall.h"
-#include "helpers/FakeStudioAIHost.h"
-#include "studio/model/StudioKind.h"
 
 #include <benchmark/benchmark.h>
 

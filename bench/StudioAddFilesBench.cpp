@@ -8,9 +8,9 @@
 #include "PrivateFolderBenchMain.h"
 #include "StudioSessionBenchSupport.h"
 
+#include "composition/store/StudioFolders.h"
 #include "platform/TestRun.h"
 #include "platform/WavFile.h"
-#include "studio/store/StudioFolders.h"
 
 #include <benchmark/benchmark.h>
 

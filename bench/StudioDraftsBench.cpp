@@ -12,7 +12,7 @@
 #include "StudioPageBenchHost.h"
 #include "StudioSessionBenchSupport.h"
 
-#include "studio/model/StudioKind.h"
+#include "composition/model/StudioKind.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Each effect of a layer chain on 30 s of stereo (the longest sound a layer renders), with parameters
 // that make every kind do its full work. Goal: under 0.3 s per effect.
 
-#include "studio/engine/StudioLayerChain.h"
+#include "composition/engine/StudioLayerChain.h"
 
 #include <benchmark/benchmark.h>
 

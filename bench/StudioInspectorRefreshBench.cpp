@@ -4,7 +4,7 @@
 
 #include "QtBenchMain.h"
 #include "StudioPageBenchHost.h"
-#include "studio/page/StudioTimelineFixture.h"
+#include "pages/studio/StudioTimelineFixture.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>

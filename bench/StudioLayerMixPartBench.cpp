@@ -1,6 +1,6 @@
 // One layer's part of the mix over the longest sound: 600 s of stereo ducked under another layer and
 // shaped by level keys (goal: at most 150 ms at -O2).
-#include "studio/engine/StudioLayerMixPart.h"
+#include "composition/engine/StudioLayerMixPart.h"
 
 #include <benchmark/benchmark.h>
 

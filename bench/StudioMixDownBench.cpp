@@ -8,7 +8,7 @@
 // - The memory a 256-layer, 600 s sound holds in the session: its renders, processed cache, whole-layer
 //   mono and mix, and the process's peak resident size, as counters of one run.
 
-#include "studio/model/StudioEffect.h"
+#include "composition/model/StudioEffect.h"
 #include "studio/session/StudioMixDown.h"
 #include "studio/session/StudioSignalRoutines.h"
 

@@ -6,9 +6,9 @@
 #include "controls/motion/NativeLayer.h"
 #include "model/LibraryModelFakes.h"
 #include "model/NativeLibraryModel.h"
+#include "pages/studio/NativeStudioController.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/NullAudioDevice.h"
-#include "studio/page/NativeStudioController.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/session/StudioSessionTestSupport.h"
 

@@ -9,8 +9,8 @@
 #include "PagePaintBench.h"
 #include "QtBenchMain.h"
 #include "StudioPageBenchHost.h"
-#include "studio/model/StudioKind.h"
-#include "studio/page/StudioTimelineFixture.h"
+#include "composition/model/StudioKind.h"
+#include "pages/studio/StudioTimelineFixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 
 #include "QtBenchMain.h"
 #include "StudioPageBenchHost.h"
-#include "studio/page/StudioPreviewWidgets.h"
+#include "pages/studio/StudioPreviewWidgets.h"
 #include "studio/session/StudioPageSession.h"
 
 #include <QApplication>

@@ -11,12 +11,12 @@
 // - The finishing of a 600 s mix: loudness, limiter and packing. Goal: under 3 s.
 // The counter x_realtime is seconds of audio made per second of work.
 
+#include "composition/engine/StudioLayerAudio.h"
+#include "composition/engine/StudioLayerChain.h"
+#include "composition/engine/StudioLoudness.h"
+#include "composition/engine/StudioRenderer.h"
+#include "composition/model/StudioMix.h"
 #include "platform/ThreadPool.h"
-#include "studio/engine/StudioLayerAudio.h"
-#include "studio/engine/StudioLayerChain.h"
-#include "studio/engine/StudioLoudness.h"
-#include "studio/engine/StudioRenderer.h"
-#include "studio/model/StudioMix.h"
 #include "studio/session/StudioSession.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // (88 keys), once with a cold cache (every distinct file read and decoded, in parallel on the shared
 // pool) and once with a warm one (every file served from the cache).
 
+#include "composition/engine/StudioSampleBank.h"
 #include "platform/ThreadPool.h"
-#include "studio/engine/StudioSampleBank.h"
 
 #include <benchmark/benchmark.h>
 

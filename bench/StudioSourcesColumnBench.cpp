@@ -5,7 +5,7 @@
 #include "QtBenchMain.h"
 #include "StudioPageBenchHost.h"
 #include "controls/text/NativeSearchField.h"
-#include "studio/page/NativeStudioSourcesColumn.h"
+#include "pages/studio/NativeStudioSourcesColumn.h"
 #include "studio/session/StudioPageSession.h"
 #include "studio/views/NativeStudioTile.h"
 

@@ -5,8 +5,8 @@
 
 #include "QtBenchMain.h"
 #include "StudioPageBenchHost.h"
-#include "studio/page/StudioTimelineFixture.h"
-#include "studio/page/StudioTimelineWidgets.h"
+#include "pages/studio/StudioTimelineFixture.h"
+#include "pages/studio/StudioTimelineWidgets.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include "PrivateFolderBenchMain.h"
 
-#include "studio/engine/StudioVariationFiles.h"
+#include "composition/engine/StudioVariationFiles.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 
 #include "PrivateFolderBenchMain.h"
 
+#include "composition/engine/StudioVideoAnalysis.h"
 #include "platform/ChildProcess.h"
-#include "studio/engine/StudioVideoAnalysis.h"
 
 #include <benchmark/benchmark.h>
 

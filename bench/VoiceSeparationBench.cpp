@@ -2,11 +2,11 @@
 // as the voice, on 60 s of stereo, per segment and outside the model (resampling, transforms, joins); its
 // two main parts alone; and the separation cache's key, which hashes every sample, on 600 s of stereo.
 
-#include "studio/engine/SeparationModel.h"
-#include "studio/engine/SeparationResampler.h"
-#include "studio/engine/SeparationSpectrogram.h"
-#include "studio/engine/StudioSeparation.h"
-#include "studio/engine/StudioSeparator.h"
+#include "composition/engine/SeparationModel.h"
+#include "composition/engine/SeparationResampler.h"
+#include "composition/engine/SeparationSpectrogram.h"
+#include "composition/engine/StudioSeparation.h"
+#include "composition/engine/StudioSeparator.h"
 
 #include <benchmark/benchmark.h>
 

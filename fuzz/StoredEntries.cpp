@@ -2,6 +2,10 @@
 
 #include "FuzzSupport.h"
 
+#include "composition/model/StudioCoding.h"
+#include "composition/store/StudioPackageDrafts.h"
+#include "composition/store/StudioStoredTexts.h"
+#include "composition/store/StudioUntitledNames.h"
 #include "platform/AtomicFile.h"
 #include "platform/Utf8.h"
 #include "quicksearch/QuickVoiceSettings.h"
@@ -9,12 +13,8 @@
 #include "settings/HelpCatalog.h"
 #include "settings/LegacySettingsImport.h"
 #include "storage/library/LibrarySnapshot.h"
-#include "studio/model/StudioCoding.h"
 #include "studio/session/StudioSentFiles.h"
 #include "studio/session/StudioSessionTestSupport.h"
-#include "studio/store/StudioPackageDrafts.h"
-#include "studio/store/StudioStoredTexts.h"
-#include "studio/store/StudioUntitledNames.h"
 #include "voice/VoiceHistory.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioNote.h"
+#include "composition/model/StudioNote.h"
 
 #include <cstdint>
 

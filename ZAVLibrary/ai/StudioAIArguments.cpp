@@ -2,11 +2,11 @@
 
 #include "ai/StudioAIFilters.h"
 #include "ai/StudioAIHost.h"
+#include "composition/model/StudioCoding.h"
+#include "composition/model/StudioMix.h"
 #include "platform/TextCase.h"
 #include "platform/Utf8.h"
 #include "platform/Uuid.h"
-#include "studio/model/StudioCoding.h"
-#include "studio/model/StudioMix.h"
 
 #include <algorithm>
 #include <cmath>

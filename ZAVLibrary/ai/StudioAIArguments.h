@@ -1,9 +1,9 @@
 #pragma once
 
+#include "composition/model/StudioEffect.h"
+#include "composition/model/StudioKey.h"
+#include "composition/model/StudioNote.h"
 #include "storage/library/LibrarySnapshot.h"
-#include "studio/model/StudioEffect.h"
-#include "studio/model/StudioKey.h"
-#include "studio/model/StudioNote.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,7 +6,7 @@
 #include "ai/StudioAIReadingTools.h"
 #include "ai/StudioAISoundTools.h"
 #include "ai/StudioMCPJSON.h"
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioTimeUnits.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "studio/model/StudioEffect.h"
-#include "studio/model/StudioKind.h"
+#include "composition/model/StudioEffect.h"
+#include "composition/model/StudioKind.h"
 
 #include <nlohmann/json.hpp>
 

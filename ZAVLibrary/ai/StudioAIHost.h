@@ -1,11 +1,11 @@
 #pragma once
 
+#include "composition/model/StudioLayer.h"
+#include "composition/model/StudioMix.h"
+#include "composition/model/StudioSource.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Task.h"
 #include "storage/library/LibrarySnapshot.h"
-#include "studio/model/StudioLayer.h"
-#include "studio/model/StudioMix.h"
-#include "studio/model/StudioSource.h"
 #include "studio/session/StudioMixDown.h"
 
 #include <filesystem>

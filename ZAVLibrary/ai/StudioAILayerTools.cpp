@@ -3,8 +3,8 @@
 #include "ai/StudioAIHost.h"
 #include "ai/StudioAILibrarySounds.h"
 #include "ai/StudioAISoundTools.h"
-#include "studio/model/StudioInstrumentInfo.h"
-#include "studio/model/StudioKind.h"
+#include "composition/model/StudioInstrumentInfo.h"
+#include "composition/model/StudioKind.h"
 
 #include <algorithm>
 #include <memory>

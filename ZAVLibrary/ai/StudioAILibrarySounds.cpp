@@ -1,8 +1,8 @@
 #include "ai/StudioAILibrarySounds.h"
 
 #include "ai/StudioAIHost.h"
+#include "composition/model/StudioCoding.h"
 #include "platform/TextCase.h"
-#include "studio/model/StudioCoding.h"
 #include "studio/session/StudioSignalRoutines.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ai/StudioAIFrames.h"
+#include "composition/model/StudioSource.h"
 #include "storage/library/LibrarySnapshot.h"
-#include "studio/model/StudioSource.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,9 +2,9 @@
 
 #include "ai/StudioAIHost.h"
 #include "ai/StudioAIProject.h"
+#include "composition/engine/StudioLoudness.h"
+#include "composition/engine/StudioVideoAnalysis.h"
 #include "platform/ThreadPool.h"
-#include "studio/engine/StudioLoudness.h"
-#include "studio/engine/StudioVideoAnalysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "composition/engine/StudioRenderer.h"
+#include "composition/model/StudioLayer.h"
+#include "composition/model/StudioMix.h"
+#include "composition/model/StudioSource.h"
+#include "composition/model/StudioVideo.h"
 #include "platform/Task.h"
 #include "storage/analysis/AcousticProfile.h"
-#include "studio/engine/StudioRenderer.h"
-#include "studio/model/StudioLayer.h"
-#include "studio/model/StudioMix.h"
-#include "studio/model/StudioSource.h"
-#include "studio/model/StudioVideo.h"
 #include "studio/session/StudioListening.h"
 #include "studio/session/StudioMixDown.h"
 

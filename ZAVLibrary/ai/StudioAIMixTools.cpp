@@ -3,8 +3,8 @@
 #include "ai/StudioAIFilters.h"
 #include "ai/StudioAIHost.h"
 #include "ai/StudioAISoundTools.h"
+#include "composition/model/StudioMarker.h"
 #include "platform/Utf8.h"
-#include "studio/model/StudioMarker.h"
 
 #include <algorithm>
 #include <cmath>

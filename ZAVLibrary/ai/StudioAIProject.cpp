@@ -3,7 +3,7 @@
 #include "ai/StudioAIExecutor.h"
 #include "ai/StudioAIFilters.h"
 #include "ai/StudioAIHost.h"
-#include "studio/model/StudioMix.h"
+#include "composition/model/StudioMix.h"
 
 #include <algorithm>
 #include <cmath>

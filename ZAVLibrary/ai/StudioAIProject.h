@@ -1,9 +1,9 @@
 #pragma once
 
-#include "studio/model/StudioEffect.h"
-#include "studio/model/StudioInstrumentInfo.h"
-#include "studio/model/StudioKind.h"
-#include "studio/model/StudioLayer.h"
+#include "composition/model/StudioEffect.h"
+#include "composition/model/StudioInstrumentInfo.h"
+#include "composition/model/StudioKind.h"
+#include "composition/model/StudioLayer.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,11 +8,11 @@
 #include "ai/StudioAILibrarySounds.h"
 #include "ai/StudioAIListening.h"
 #include "ai/StudioAIProject.h"
+#include "composition/engine/StudioSeparator.h"
+#include "composition/model/StudioCoding.h"
 #include "platform/TextCase.h"
 #include "platform/ThreadPool.h"
 #include "platform/Utf8.h"
-#include "studio/engine/StudioSeparator.h"
-#include "studio/model/StudioCoding.h"
 
 #include <algorithm>
 #include <cmath>

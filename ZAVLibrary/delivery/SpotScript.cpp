@@ -1,6 +1,6 @@
 #include "delivery/SpotScript.h"
 
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioTimeUnits.h"
 
 #include <algorithm>
 #include <array>

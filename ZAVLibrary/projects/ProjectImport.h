@@ -1,8 +1,8 @@
 #pragma once
 
+#include "composition/model/StudioProjectEntry.h"
 #include "platform/Task.h"
 #include "projects/ProjectTransfer.h"
-#include "studio/model/StudioProjectEntry.h"
 
 #include <cstddef>
 #include <filesystem>

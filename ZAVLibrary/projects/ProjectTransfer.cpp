@@ -1,5 +1,6 @@
 #include "projects/ProjectTransfer.h"
 
+#include "composition/engine/StudioRenderer.h"
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
 #include "platform/JSONShape.h"
@@ -12,7 +13,6 @@
 #include "platform/ZipArchive.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/files/LibraryFileCopy.h"
-#include "studio/engine/StudioRenderer.h"
 
 #include <algorithm>
 #include <array>

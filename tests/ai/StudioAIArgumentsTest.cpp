@@ -1,6 +1,6 @@
 #include "ai/StudioAIArguments.h"
 #include "ai/StudioAIFilters.h"
-#include "studio/model/StudioMix.h"
+#include "composition/model/StudioMix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ai/StudioAILibrarySounds.h"
+#include "composition/model/StudioCoding.h"
 #include "helpers/AISoundFixture.h"
 #include "platform/Uuid.h"
-#include "studio/model/StudioCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ai/StudioAIExecutor.h"
-#include "helpers/AISoundFixture.h"
-#include "platform/Uuid.h"
-#include "studio/model/StudioCoding.h"
 #include "TemporaryFolder.h"
 #include "TestSounds.h"
+#include "ai/StudioAIExecutor.h"
+#include "composition/model/StudioCoding.h"
+#include "helpers/AISoundFixture.h"
+#include "platform/Uuid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "ai/StudioAIProject.h"
 #include "ai/StudioMCPJSON.h"
 #include "ai/StudioMCPTools.h"
+#include "composition/model/StudioInstrumentInfo.h"
+#include "composition/model/StudioKind.h"
 #include "helpers/AIToolCall.h"
 #include "helpers/FakeStudioAIHost.h"
-#include "studio/model/StudioInstrumentInfo.h"
-#include "studio/model/StudioKind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "player/DevicePreviewEngine.h"
 #include "PlayerTestSupport.h"
 #include "TestAudioSink.h"
+#include "composition/engine/RealtimeGuard.h"
 #include "platform/Failure.h"
 #include "platform/ManualMainQueue.h"
-#include "studio/engine/RealtimeGuard.h"
+#include "player/DevicePreviewEngine.h"
 
 #include <gtest/gtest.h>
 

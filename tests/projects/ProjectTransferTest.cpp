@@ -1,12 +1,12 @@
 // Project packages on disk: the export under a free name (manifest only or a zip archive), and reading
 // a package back, hostile archives included, without ever writing outside a private expansion folder.
-#include "projects/ProjectTransfer.h"
 #include "ScopedUmask.h"
 #include "TemporaryFolder.h"
 #include "TestZip.h"
+#include "composition/engine/StudioRenderer.h"
 #include "platform/AtomicFile.h"
 #include "platform/StateFiles.h"
-#include "studio/engine/StudioRenderer.h"
+#include "projects/ProjectTransfer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 //
 // Usage: zav-practice-sounds <catalog.json> <output folder>
 
+#include "composition/engine/StudioRenderer.h"
+#include "composition/model/StudioCatalog.h"
 #include "platform/MonoWav16.h"
 #include "storage/library/WaveformPeaks.h"
-#include "studio/engine/StudioRenderer.h"
-#include "studio/model/StudioCatalog.h"
 
 #include <nlohmann/json.hpp>
 

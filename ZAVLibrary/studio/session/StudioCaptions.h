@@ -1,9 +1,9 @@
 #pragma once
 
-#include "studio/model/StudioKind.h"
-#include "studio/model/StudioLayer.h"
-#include "studio/model/StudioMix.h"
-#include "studio/model/StudioSound.h"
+#include "composition/model/StudioKind.h"
+#include "composition/model/StudioLayer.h"
+#include "composition/model/StudioMix.h"
+#include "composition/model/StudioSound.h"
 
 #include <span>
 #include <string>

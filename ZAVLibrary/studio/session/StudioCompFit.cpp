@@ -1,8 +1,8 @@
 #include "studio/session/StudioCompFit.h"
 
+#include "composition/model/StudioLimits.h"
+#include "composition/model/StudioTimeUnits.h"
 #include "platform/NumberFormat.h"
-#include "studio/model/StudioLimits.h"
-#include "studio/model/StudioTimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "studio/session/StudioCopiedKeys.h"
 
-#include "studio/model/StudioCoding.h"
+#include "composition/model/StudioCoding.h"
 
 #include <algorithm>
 

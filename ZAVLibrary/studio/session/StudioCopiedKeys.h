@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioKey.h"
+#include "composition/model/StudioKey.h"
 
 #include <nlohmann/json.hpp>
 

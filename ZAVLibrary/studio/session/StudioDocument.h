@@ -1,7 +1,7 @@
 #pragma once
 
-#include "studio/model/StudioLayer.h"
-#include "studio/model/StudioMix.h"
+#include "composition/model/StudioLayer.h"
+#include "composition/model/StudioMix.h"
 #include "studio/session/StudioMixDown.h"
 #include "studio/viewcore/StudioTimelineGeometry.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "composition/model/StudioMix.h"
 #include "platform/MainQueue.h"
-#include "studio/model/StudioMix.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #include "studio/session/StudioHistory.h"
 
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioLimits.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #include "studio/session/StudioLayerValues.h"
 
+#include "composition/model/StudioLimits.h"
 #include "platform/Utf8.h"
-#include "studio/model/StudioLimits.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "studio/model/StudioEffect.h"
-#include "studio/model/StudioKey.h"
-#include "studio/model/StudioLayer.h"
-#include "studio/model/StudioMix.h"
+#include "composition/model/StudioEffect.h"
+#include "composition/model/StudioKey.h"
+#include "composition/model/StudioLayer.h"
+#include "composition/model/StudioMix.h"
 
 #include <optional>
 #include <string>

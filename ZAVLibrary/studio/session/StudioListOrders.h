@@ -1,10 +1,10 @@
 #pragma once
 
-#include "studio/engine/StudioRenderer.h"
-#include "studio/model/StudioMarker.h"
-#include "studio/model/StudioMix.h"
+#include "composition/engine/StudioRenderer.h"
+#include "composition/model/StudioMarker.h"
+#include "composition/model/StudioMix.h"
+#include "composition/store/StudioStoredTexts.h"
 #include "studio/session/StudioMacros.h"
-#include "studio/store/StudioStoredTexts.h"
 
 #include <filesystem>
 #include <functional>

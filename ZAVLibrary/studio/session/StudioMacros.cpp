@@ -1,7 +1,7 @@
 #include "studio/session/StudioMacros.h"
 
-#include "studio/model/StudioCoding.h"
-#include "studio/model/StudioKind.h"
+#include "composition/model/StudioCoding.h"
+#include "composition/model/StudioKind.h"
 
 #include <algorithm>
 #include <cmath>

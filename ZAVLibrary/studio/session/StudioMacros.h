@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioSound.h"
+#include "composition/model/StudioSound.h"
 #include "studio/session/StudioCaptions.h"
 #include "studio/session/StudioRenderWork.h"
 

@@ -1,8 +1,8 @@
 #include "studio/session/StudioMixDown.h"
 
-#include "studio/engine/StudioLayerAudio.h"
-#include "studio/engine/StudioLayerChain.h"
-#include "studio/engine/StudioLoudness.h"
+#include "composition/engine/StudioLayerAudio.h"
+#include "composition/engine/StudioLayerChain.h"
+#include "composition/engine/StudioLoudness.h"
 #include "studio/session/StudioSignalRoutines.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "studio/engine/StudioLayerMixPart.h"
-#include "studio/engine/StudioRenderer.h"
-#include "studio/model/StudioLayer.h"
-#include "studio/model/StudioMix.h"
-#include "studio/model/StudioSource.h"
+#include "composition/engine/StudioLayerMixPart.h"
+#include "composition/engine/StudioRenderer.h"
+#include "composition/model/StudioLayer.h"
+#include "composition/model/StudioMix.h"
+#include "composition/model/StudioSource.h"
 
 #include <cstdint>
 #include <map>

@@ -1,12 +1,12 @@
 #include "studio/session/StudioOutputRules.h"
 
+#include "composition/model/StudioProjectEntry.h"
 #include "platform/AtomicFile.h"
 #include "platform/StateFiles.h"
 #include "platform/Utf8.h"
 #include "projects/ProjectTransfer.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/library/LibraryPaths.h"
-#include "studio/model/StudioProjectEntry.h"
 #include "studio/session/StudioListOrders.h"
 #include "voice/VoiceName.h"
 

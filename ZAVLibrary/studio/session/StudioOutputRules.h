@@ -1,8 +1,8 @@
 #pragma once
 
+#include "composition/engine/StudioRenderer.h"
+#include "composition/model/StudioMix.h"
 #include "projects/ProjectManifest.h"
-#include "studio/engine/StudioRenderer.h"
-#include "studio/model/StudioMix.h"
 
 #include <cstddef>
 #include <filesystem>

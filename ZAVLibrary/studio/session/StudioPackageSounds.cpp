@@ -1,9 +1,9 @@
 #include "studio/session/StudioPackageSounds.h"
 
+#include "composition/store/StudioFolders.h"
+#include "composition/store/StudioPackageDrafts.h"
+#include "composition/store/StudioStoredTexts.h"
 #include "studio/session/StudioLibraryPort.h"
-#include "studio/store/StudioFolders.h"
-#include "studio/store/StudioPackageDrafts.h"
-#include "studio/store/StudioStoredTexts.h"
 
 #include <string>
 

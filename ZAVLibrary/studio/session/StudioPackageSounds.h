@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioProjectEntry.h"
+#include "composition/model/StudioProjectEntry.h"
 
 #include <filesystem>
 #include <optional>

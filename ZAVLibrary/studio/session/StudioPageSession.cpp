@@ -1,8 +1,8 @@
 #include "studio/session/StudioPageSession.h"
 
+#include "composition/model/StudioCoding.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/library/LibraryPaths.h"
-#include "studio/model/StudioCoding.h"
 #include "studio/session/StudioLibraryPort.h"
 #include "studio/session/StudioOutputRules.h"
 #include "studio/session/StudioSignalRoutines.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "composition/store/StudioStoredTexts.h"
 #include "platform/FolderBookmark.h"
 #include "studio/session/StudioChoices.h"
 #include "studio/session/StudioSession.h"
-#include "studio/store/StudioStoredTexts.h"
 
 #include <filesystem>
 #include <functional>

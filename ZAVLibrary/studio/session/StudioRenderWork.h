@@ -1,9 +1,9 @@
 #pragma once
 
+#include "composition/model/StudioMix.h"
+#include "composition/model/StudioSound.h"
 #include "delivery/SpotTarget.h"
 #include "platform/Task.h"
-#include "studio/model/StudioMix.h"
-#include "studio/model/StudioSound.h"
 #include "studio/session/StudioMixDown.h"
 
 #include <cstddef>

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "composition/engine/StudioSeparation.h"
+#include "composition/model/StudioEffect.h"
+#include "composition/model/StudioKind.h"
+#include "composition/model/StudioMix.h"
+#include "composition/model/StudioSound.h"
+#include "composition/model/StudioSource.h"
+#include "composition/store/StudioStoredTexts.h"
 #include "delivery/SpotTarget.h"
 #include "platform/Executor.h"
 #include "platform/FrameClock.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
-#include "studio/model/StudioEffect.h"
-#include "studio/model/StudioKind.h"
-#include "studio/model/StudioMix.h"
-#include "studio/engine/StudioSeparation.h"
-#include "studio/model/StudioSound.h"
-#include "studio/model/StudioSource.h"
 #include "studio/session/StudioChange.h"
 #include "studio/session/StudioChoices.h"
 #include "studio/session/StudioDocument.h"
@@ -24,7 +25,6 @@
 #include "studio/session/StudioTransport.h"
 #include "studio/session/StudioVideoLane.h"
 #include "studio/session/StudioVideoWork.h"
-#include "studio/store/StudioStoredTexts.h"
 
 #include <cstdint>
 #include <filesystem>

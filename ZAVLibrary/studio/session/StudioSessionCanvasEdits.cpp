@@ -2,7 +2,7 @@
 // time selection; and finding a layer by its id.
 #include "studio/session/StudioSession.h"
 
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioLimits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
+#include "composition/model/StudioCoding.h"
+#include "composition/store/StudioFolders.h"
 #include "platform/HeapTrim.h"
-#include "studio/model/StudioCoding.h"
 #include "studio/session/StudioListOrders.h"
 #include "studio/session/StudioSession.h"
-#include "studio/store/StudioFolders.h"
 
 #include <filesystem>
 #include <string_view>

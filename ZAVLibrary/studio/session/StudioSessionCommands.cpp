@@ -1,6 +1,6 @@
+#include "composition/engine/StudioSeparator.h"
 #include "platform/HeapTrim.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "studio/engine/StudioSeparator.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/StudioSignalRoutines.h"
 

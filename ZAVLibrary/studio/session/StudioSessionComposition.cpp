@@ -2,8 +2,8 @@
 // loudness target, tempo and beat length, each change its own undo step.
 #include "studio/session/StudioSession.h"
 
-#include "studio/model/StudioLimits.h"
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioLimits.h"
+#include "composition/model/StudioTimeUnits.h"
 #include "studio/session/viewmodels/StudioCompositionSettings.h"
 #include "studio/session/viewmodels/StudioTypedNumber.h"
 

@@ -1,6 +1,6 @@
+#include "composition/store/StudioStoredTexts.h"
 #include "platform/Uuid.h"
 #include "studio/session/StudioSession.h"
-#include "studio/store/StudioStoredTexts.h"
 #include "studio/session/viewmodels/StudioStoredSounds.h"
 
 #include <algorithm>

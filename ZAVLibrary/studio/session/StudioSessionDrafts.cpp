@@ -1,8 +1,8 @@
+#include "composition/store/StudioUntitledNames.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "studio/session/StudioListOrders.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/StudioSignalRoutines.h"
-#include "studio/store/StudioUntitledNames.h"
 
 #include <algorithm>
 

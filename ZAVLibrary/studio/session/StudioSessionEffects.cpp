@@ -1,5 +1,5 @@
-#include "studio/engine/StudioSeparator.h"
-#include "studio/model/StudioLimits.h"
+#include "composition/engine/StudioSeparator.h"
+#include "composition/model/StudioLimits.h"
 #include "studio/session/StudioLayerActions.h"
 #include "studio/session/StudioLayerValues.h"
 #include "studio/session/StudioSession.h"

@@ -1,5 +1,5 @@
+#include "composition/model/StudioLimits.h"
 #include "platform/FileTypes.h"
-#include "studio/model/StudioLimits.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/StudioSignalRoutines.h"
 

@@ -2,8 +2,8 @@
 // pitch and loudness keys.
 #include "studio/session/StudioSession.h"
 
+#include "composition/model/StudioLimits.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "studio/model/StudioLimits.h"
 #include "studio/session/StudioCopiedKeys.h"
 
 #include <algorithm>

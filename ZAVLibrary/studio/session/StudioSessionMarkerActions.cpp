@@ -2,9 +2,9 @@
 // selected layer with their hits on markers, adding a layer at a time.
 #include "studio/session/StudioSession.h"
 
+#include "composition/model/StudioKind.h"
+#include "composition/model/StudioLimits.h"
 #include "platform/NumberFormat.h"
-#include "studio/model/StudioKind.h"
-#include "studio/model/StudioLimits.h"
 
 #include <cmath>
 #include <utility>

@@ -1,6 +1,6 @@
+#include "composition/model/StudioInstrumentInfo.h"
+#include "composition/model/StudioLimits.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "studio/model/StudioInstrumentInfo.h"
-#include "studio/model/StudioLimits.h"
 #include "studio/session/StudioSession.h"
 
 #include <algorithm>

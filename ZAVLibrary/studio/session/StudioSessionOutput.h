@@ -1,9 +1,9 @@
 #pragma once
 
+#include "composition/model/StudioMix.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Task.h"
 #include "storage/library/LibrarySnapshot.h"
-#include "studio/model/StudioMix.h"
 
 #include <filesystem>
 #include <functional>

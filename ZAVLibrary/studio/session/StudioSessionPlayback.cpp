@@ -1,5 +1,5 @@
-#include "studio/engine/StudioLayerAudio.h"
-#include "studio/engine/StudioLayerChain.h"
+#include "composition/engine/StudioLayerAudio.h"
+#include "composition/engine/StudioLayerChain.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "studio/session/StudioSession.h"
 

@@ -1,7 +1,7 @@
+#include "composition/model/StudioLimits.h"
 #include "platform/BundleInfo.h"
 #include "platform/MicrophoneAccess.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "studio/model/StudioLimits.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/StudioSignalRoutines.h"
 

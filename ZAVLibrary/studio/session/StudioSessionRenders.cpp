@@ -1,9 +1,9 @@
-#include "studio/engine/StudioLayerAudio.h"
-#include "studio/engine/StudioLoudness.h"
-#include "studio/engine/StudioSeparation.h"
+#include "composition/engine/StudioLayerAudio.h"
+#include "composition/engine/StudioLoudness.h"
+#include "composition/engine/StudioSeparation.h"
+#include "storage/app/NativeActivityCenter.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/StudioSignalRoutines.h"
-#include "storage/app/NativeActivityCenter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "studio/session/StudioSessionSend.h"
 
+#include "composition/engine/StudioSeparation.h"
 #include "platform/Failure.h"
 #include "platform/MainQueue.h"
 #include "platform/Workspace.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "studio/engine/StudioSeparation.h"
 #include "studio/session/StudioLibraryPort.h"
 #include "studio/session/StudioOutputRules.h"
 #include "studio/session/StudioSentFiles.h"

@@ -2,8 +2,8 @@
 // reverse, the beat with its tempo and bars, the variation set and the "More" fold.
 #include "studio/session/StudioSession.h"
 
-#include "studio/model/StudioKind.h"
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioKind.h"
+#include "composition/model/StudioLimits.h"
 #include "studio/session/viewmodels/StudioLengthSlider.h"
 #include "studio/session/viewmodels/StudioSoundCharacter.h"
 #include "studio/session/viewmodels/StudioSoundSliders.h"

@@ -1,11 +1,11 @@
 // The sources column's operations on the session: adding catalogue kinds and opening them as new sounds,
 // the stored fold state of its groups, the previews and waveforms of recording tiles, and the WAV file of
 // a catalogue kind.
+#include "composition/engine/StudioRenderer.h"
+#include "composition/model/StudioLimits.h"
 #include "platform/AtomicFile.h"
 #include "platform/Failure.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "studio/engine/StudioRenderer.h"
-#include "studio/model/StudioLimits.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/StudioSignalRoutines.h"
 #include "studio/session/viewmodels/StudioBlockFilter.h"

@@ -1,4 +1,4 @@
-#include "studio/model/StudioKind.h"
+#include "composition/model/StudioKind.h"
 #include "studio/session/StudioSession.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "studio/session/StudioListOrders.h"
 #include "studio/session/StudioSession.h"
 
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioLimits.h"
 
 #include <algorithm>
 #include <cmath>

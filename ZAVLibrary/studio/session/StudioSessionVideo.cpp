@@ -1,8 +1,8 @@
+#include "composition/model/StudioLimits.h"
+#include "composition/store/StudioFolders.h"
 #include "platform/Uuid.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "studio/model/StudioLimits.h"
 #include "studio/session/StudioSession.h"
-#include "studio/store/StudioFolders.h"
 
 #include <algorithm>
 #include <atomic>

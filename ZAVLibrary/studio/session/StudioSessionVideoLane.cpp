@@ -1,6 +1,6 @@
+#include "composition/model/StudioMarker.h"
 #include "platform/Uuid.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "studio/model/StudioMarker.h"
 #include "studio/session/StudioSession.h"
 
 #include <algorithm>

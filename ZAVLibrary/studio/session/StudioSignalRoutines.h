@@ -1,7 +1,7 @@
 #pragma once
 
-#include "studio/model/StudioSource.h"
-#include "studio/store/StudioFolders.h"
+#include "composition/model/StudioSource.h"
+#include "composition/store/StudioFolders.h"
 
 #include <cstddef>
 #include <cstdint>

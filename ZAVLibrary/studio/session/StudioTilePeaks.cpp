@@ -1,11 +1,11 @@
 #include "studio/session/StudioTilePeaks.h"
 
+#include "composition/engine/StudioPreviews.h"
+#include "composition/engine/StudioRenderer.h"
+#include "composition/model/StudioInstrumentInfo.h"
+#include "composition/model/StudioKind.h"
 #include "platform/AtomicFile.h"
 #include "storage/analysis/PropertyList.h"
-#include "studio/engine/StudioPreviews.h"
-#include "studio/engine/StudioRenderer.h"
-#include "studio/model/StudioInstrumentInfo.h"
-#include "studio/model/StudioKind.h"
 #include "studio/session/StudioSignalRoutines.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "composition/engine/NativeStudioPlayer.h"
+#include "composition/engine/NativeStudioRecorder.h"
+#include "composition/engine/StudioInstrumentPlayer.h"
 #include "platform/FrameClock.h"
-#include "studio/engine/NativeStudioPlayer.h"
-#include "studio/engine/NativeStudioRecorder.h"
-#include "studio/engine/StudioInstrumentPlayer.h"
 
 #include <cstdint>
 #include <memory>

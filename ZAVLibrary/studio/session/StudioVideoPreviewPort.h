@@ -1,7 +1,7 @@
 #pragma once
 
+#include "composition/model/StudioVideo.h"
 #include "platform/FolderBookmark.h"
-#include "studio/model/StudioVideo.h"
 
 #include <cstdint>
 #include <filesystem>

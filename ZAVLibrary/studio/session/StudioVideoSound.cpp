@@ -1,9 +1,9 @@
 #include "studio/session/StudioVideoSound.h"
 
+#include "composition/engine/NativeStudioPlayer.h"
 #include "platform/AudioFileReader.h"
 #include "platform/Executor.h"
 #include "platform/MainQueue.h"
-#include "studio/engine/NativeStudioPlayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "studio/engine/StudioVideoAnalysis.h"
+#include "composition/engine/StudioVideoAnalysis.h"
+#include "composition/model/StudioVideo.h"
 #include "platform/VideoReader.h"
-#include "studio/model/StudioVideo.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "studio/viewcore/StudioCanvasCurves.h"
 
-#include "studio/model/StudioKey.h"
-#include "studio/model/StudioSound.h"
+#include "composition/model/StudioKey.h"
+#include "composition/model/StudioSound.h"
 
 #include <algorithm>
 #include <cmath>

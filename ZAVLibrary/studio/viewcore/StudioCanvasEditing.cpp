@@ -1,7 +1,7 @@
 #include "studio/viewcore/StudioCanvasEditing.h"
 
-#include "studio/model/StudioSound.h"
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioSound.h"
+#include "composition/model/StudioTimeUnits.h"
 #include "studio/viewcore/StudioCanvasCurves.h"
 #include "studio/viewcore/StudioCanvasRuler.h"
 

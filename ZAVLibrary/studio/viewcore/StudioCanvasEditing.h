@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioKey.h"
+#include "composition/model/StudioKey.h"
 #include "studio/viewcore/StudioCanvasGeometry.h"
 
 #include <array>

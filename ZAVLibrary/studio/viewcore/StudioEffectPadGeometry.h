@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/engine/StudioDelayEffects.h"
+#include "composition/engine/StudioDelayEffects.h"
 #include "studio/viewcore/StudioCanvasGeometry.h"
 #include "studio/viewcore/StudioRect.h"
 #include "studio/viewcore/StudioTimelineGeometry.h"

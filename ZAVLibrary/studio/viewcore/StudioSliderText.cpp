@@ -1,6 +1,6 @@
 #include "studio/viewcore/StudioSliderText.h"
 
-#include "studio/model/StudioEffect.h"
+#include "composition/model/StudioEffect.h"
 
 #include <algorithm>
 #include <array>

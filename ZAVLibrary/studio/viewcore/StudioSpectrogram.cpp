@@ -1,6 +1,6 @@
 #include "studio/viewcore/StudioSpectrogram.h"
 
-#include "studio/engine/StudioFFT.h"
+#include "composition/engine/StudioFFT.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "studio/model/StudioKey.h"
-#include "studio/model/StudioLayer.h"
+#include "composition/model/StudioKey.h"
+#include "composition/model/StudioLayer.h"
 #include "studio/viewcore/StudioCanvasGeometry.h"
 #include "studio/viewcore/StudioRect.h"
 

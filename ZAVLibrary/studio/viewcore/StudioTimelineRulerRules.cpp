@@ -1,6 +1,6 @@
 #include "studio/viewcore/StudioTimelineRulerRules.h"
 
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioTimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

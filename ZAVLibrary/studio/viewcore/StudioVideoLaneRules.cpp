@@ -1,6 +1,6 @@
 #include "studio/viewcore/StudioVideoLaneRules.h"
 
-#include "studio/model/StudioVideo.h"
+#include "composition/model/StudioVideo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioKind.h"
+#include "composition/model/StudioKind.h"
 
 #include <QWidget>
 

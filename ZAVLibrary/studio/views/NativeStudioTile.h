@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioSound.h"
+#include "composition/model/StudioSound.h"
 #include "studio/viewcore/StudioTileRules.h"
 #include "studio/views/NativeStudioKeyControl.h"
 #include "studio/views/StudioDrag.h"

@@ -1,6 +1,6 @@
 #include "studio/views/StudioSliderFactories.h"
 
-#include "studio/model/StudioEffect.h"
+#include "composition/model/StudioEffect.h"
 #include "studio/viewcore/StudioSliderText.h"
 
 #include <string>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "composition/model/StudioInstrumentInfo.h"
+#include "composition/model/StudioKind.h"
 #include "helpers/AIToolCall.h"
 #include "helpers/FakeStudioAIHost.h"
-#include "studio/model/StudioInstrumentInfo.h"
-#include "studio/model/StudioKind.h"
 
 #include <gtest/gtest.h>
 

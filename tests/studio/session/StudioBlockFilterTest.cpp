@@ -1,5 +1,5 @@
-#include "studio/model/StudioInstrumentInfo.h"
-#include "studio/model/StudioKind.h"
+#include "composition/model/StudioInstrumentInfo.h"
+#include "composition/model/StudioKind.h"
 #include "studio/session/viewmodels/StudioBlockFilter.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "StudioSessionTestSupport.h"
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioLimits.h"
 #include "studio/session/viewmodels/StudioCleanupPills.h"
 #include "studio/session/viewmodels/StudioLayerMenu.h"
 

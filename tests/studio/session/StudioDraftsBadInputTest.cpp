@@ -1,6 +1,6 @@
 #include "StudioSessionTestSupport.h"
 
-#include "studio/store/StudioStoredTexts.h"
+#include "composition/store/StudioStoredTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "StudioSessionTestSupport.h"
 
-#include "studio/store/StudioFolders.h"
-#include "studio/store/StudioStoredTexts.h"
+#include "composition/store/StudioFolders.h"
+#include "composition/store/StudioStoredTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "StudioSessionTestSupport.h"
 #include "TestSounds.h"
 
-#include "studio/model/StudioCoding.h"
-#include "studio/store/StudioStoredTexts.h"
+#include "composition/model/StudioCoding.h"
+#include "composition/store/StudioStoredTexts.h"
 
 #include <gtest/gtest.h>
 

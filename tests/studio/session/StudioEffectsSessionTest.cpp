@@ -1,6 +1,6 @@
 #include "StudioSessionTestSupport.h"
-#include "studio/engine/StudioSeparator.h"
-#include "studio/model/StudioLimits.h"
+#include "composition/engine/StudioSeparator.h"
+#include "composition/model/StudioLimits.h"
 #include "studio/session/StudioLayerValues.h"
 #include "studio/session/viewmodels/StudioCleanupPills.h"
 #include "studio/session/viewmodels/StudioEffectsPanel.h"

@@ -1,6 +1,6 @@
 #include "StudioSessionTestSupport.h"
 
-#include "studio/model/StudioKind.h"
+#include "composition/model/StudioKind.h"
 #include "studio/session/StudioMacros.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
 #include "studio/session/viewmodels/StudioInspectorModel.h"

@@ -1,4 +1,4 @@
-#include "studio/model/StudioMix.h"
+#include "composition/model/StudioMix.h"
 #include "studio/session/viewmodels/StudioKeyMap.h"
 #include "studio/session/viewmodels/StudioRemovalSheet.h"
 

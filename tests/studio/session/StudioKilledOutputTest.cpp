@@ -4,13 +4,13 @@
 #include "ScopedUmask.h"
 #include "TemporaryFolder.h"
 #include "TestClips.h"
+#include "composition/engine/StudioRenderer.h"
+#include "composition/engine/StudioVideoAnalysis.h"
 #include "platform/AtomicFile.h"
 #include "platform/ChildProcess.h"
 #include "platform/StateFiles.h"
 #include "projects/ProjectTransfer.h"
 #include "storage/app/ApplicationFolders.h"
-#include "studio/engine/StudioRenderer.h"
-#include "studio/engine/StudioVideoAnalysis.h"
 #include "studio/session/StudioOutputRules.h"
 
 #include <gtest/gtest.h>

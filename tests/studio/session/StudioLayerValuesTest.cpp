@@ -1,4 +1,4 @@
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioLimits.h"
 #include "studio/session/StudioLayerValues.h"
 #include "studio/session/viewmodels/StudioDetailRows.h"
 #include "studio/session/viewmodels/StudioLayerSliders.h"

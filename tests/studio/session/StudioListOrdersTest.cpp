@@ -1,4 +1,4 @@
-#include "studio/model/StudioKey.h"
+#include "composition/model/StudioKey.h"
 #include "studio/session/StudioListOrders.h"
 #include "studio/session/StudioSignalRoutines.h"
 

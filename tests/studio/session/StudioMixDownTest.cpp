@@ -1,9 +1,9 @@
 #include "StudioSessionTestSupport.h"
 #include "TestSounds.h"
 
-#include "studio/engine/StudioLayerAudio.h"
-#include "studio/engine/StudioLoudness.h"
-#include "studio/model/StudioEffect.h"
+#include "composition/engine/StudioLayerAudio.h"
+#include "composition/engine/StudioLoudness.h"
+#include "composition/model/StudioEffect.h"
 #include "studio/session/StudioMixDown.h"
 
 #include <gtest/gtest.h>

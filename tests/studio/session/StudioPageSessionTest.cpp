@@ -1,7 +1,7 @@
 #include "StudioSessionTestSupport.h"
 #include "TestSounds.h"
 
-#include "studio/model/StudioCoding.h"
+#include "composition/model/StudioCoding.h"
 #include "studio/session/StudioPackageSounds.h"
 #include "studio/session/StudioPageSession.h"
 

@@ -1,6 +1,6 @@
 #include "StudioSessionTestSupport.h"
 
-#include "studio/engine/StudioLoudness.h"
+#include "composition/engine/StudioLoudness.h"
 #include "studio/session/viewmodels/StudioLaneTiming.h"
 
 #include <gtest/gtest.h>

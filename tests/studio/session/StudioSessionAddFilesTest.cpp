@@ -1,9 +1,9 @@
 #include "StudioSessionTestSupport.h"
 
 #include "TestSounds.h"
+#include "composition/model/StudioLimits.h"
+#include "composition/store/StudioFolders.h"
 #include "platform/FileTypes.h"
-#include "studio/model/StudioLimits.h"
-#include "studio/store/StudioFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "StudioSessionTestSupport.h"
 
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioLimits.h"
 #include "studio/session/StudioCopiedKeys.h"
 #include "studio/session/viewmodels/StudioDetailRows.h"
 #include "studio/viewcore/StudioDetailRowRules.h"

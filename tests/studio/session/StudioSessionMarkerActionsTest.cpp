@@ -1,7 +1,7 @@
 #include "StudioSessionTestSupport.h"
 
+#include "composition/model/StudioKind.h"
 #include "platform/NumberFormat.h"
-#include "studio/model/StudioKind.h"
 
 #include <gtest/gtest.h>
 

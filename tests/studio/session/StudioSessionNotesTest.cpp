@@ -1,7 +1,7 @@
 #include "StudioSessionTestSupport.h"
 
-#include "studio/model/StudioInstrumentInfo.h"
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioInstrumentInfo.h"
+#include "composition/model/StudioLimits.h"
 #include "studio/session/viewmodels/StudioNotePanel.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "StudioSessionTestSupport.h"
-#include "studio/session/StudioOutputTestSupport.h"
+#include "composition/model/StudioProjectEntry.h"
 #include "platform/Failure.h"
 #include "projects/ProjectTransfer.h"
-#include "studio/model/StudioProjectEntry.h"
 #include "studio/session/StudioOutputRules.h"
+#include "studio/session/StudioOutputTestSupport.h"
 #include "studio/session/StudioSessionOutput.h"
 #include "voice/FakeVoiceLibrary.h"
 

@@ -1,8 +1,8 @@
 #include "StudioSessionTestSupport.h"
 
 #include "TestSounds.h"
-#include "studio/model/StudioKind.h"
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioKind.h"
+#include "composition/model/StudioLimits.h"
 #include "studio/session/StudioRecordingsList.h"
 
 #include <gtest/gtest.h>

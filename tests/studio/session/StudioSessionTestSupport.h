@@ -1,10 +1,10 @@
 #pragma once
 
 #include "TemporaryFolder.h"
+#include "composition/engine/InstrumentSamples.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/NullAudioDevice.h"
 #include "storage/app/NativeActivityCenter.h"
-#include "studio/engine/InstrumentSamples.h"
 #include "studio/session/StudioLibraryPort.h"
 #include "studio/session/StudioSession.h"
 

@@ -1,6 +1,6 @@
 #include "StudioSessionTestSupport.h"
 
-#include "studio/model/StudioMarker.h"
+#include "composition/model/StudioMarker.h"
 #include "studio/session/viewmodels/StudioColumnLayout.h"
 #include "studio/session/viewmodels/StudioVideoLaneMenu.h"
 #include "studio/viewcore/StudioVideoLaneRules.h"

@@ -1,7 +1,7 @@
 #include "StudioSessionTestSupport.h"
 
+#include "composition/model/StudioMarker.h"
 #include "platform/Task.h"
-#include "studio/model/StudioMarker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "studio/model/StudioKind.h"
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioKind.h"
+#include "composition/model/StudioTimeUnits.h"
 #include "studio/session/viewmodels/StudioLengthSlider.h"
 #include "studio/session/viewmodels/StudioSoundCharacter.h"
 #include "studio/session/viewmodels/StudioSoundSliders.h"

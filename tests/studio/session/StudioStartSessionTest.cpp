@@ -1,8 +1,8 @@
 #include "StudioSessionTestSupport.h"
 #include "TestSounds.h"
 
-#include "studio/engine/StudioPreviews.h"
-#include "studio/model/StudioEffect.h"
+#include "composition/engine/StudioPreviews.h"
+#include "composition/model/StudioEffect.h"
 #include "studio/session/viewmodels/StudioStartRules.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "studio/model/StudioKind.h"
+#include "composition/model/StudioKind.h"
 #include "studio/session/viewmodels/StudioStoredSounds.h"
 #include "studio/viewcore/StudioTileCull.h"
 

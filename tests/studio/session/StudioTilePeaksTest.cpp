@@ -1,9 +1,9 @@
 #include "TemporaryFolder.h"
 #include "TestSounds.h"
 
+#include "composition/model/StudioKind.h"
 #include "platform/ManualMainQueue.h"
 #include "storage/analysis/PropertyList.h"
-#include "studio/model/StudioKind.h"
 #include "studio/session/StudioTilePeaks.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "StudioSessionTestSupport.h"
 
-#include "studio/engine/StudioSeparation.h"
+#include "composition/engine/StudioSeparation.h"
 #include "studio/session/viewmodels/StudioHitField.h"
 #include "studio/session/viewmodels/StudioTimelineKeys.h"
 

@@ -1,6 +1,6 @@
 #include "studio/viewcore/StudioCanvasCurves.h"
 
-#include "studio/model/StudioSound.h"
+#include "composition/model/StudioSound.h"
 
 #include <gtest/gtest.h>
 

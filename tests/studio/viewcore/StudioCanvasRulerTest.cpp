@@ -1,6 +1,6 @@
 #include "studio/viewcore/StudioCanvasRuler.h"
 
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioTimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioTimeUnits.h"
 #include "studio/viewcore/StudioTimelineRulerRules.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "studio/model/StudioVideo.h"
+#include "composition/model/StudioVideo.h"
 #include "studio/viewcore/StudioVideoLaneRules.h"
 #include "studio/viewcore/StudioVideoSync.h"
 

@@ -1,6 +1,6 @@
+#include "composition/model/StudioKind.h"
 #include "design/ColourHelpers.h"
 #include "design/NativePalette.h"
-#include "studio/model/StudioKind.h"
 #include "studio/views/NativeStudioGroupIcon.h"
 #include "studio/views/NativeStudioPlayButton.h"
 #include "studio/views/NativeStudioSoundRow.h"

@@ -1,7 +1,7 @@
 #include "studio/views/StudioSliderFactories.h"
 
+#include "composition/model/StudioEffect.h"
 #include "platform/ManualMainQueue.h"
-#include "studio/model/StudioEffect.h"
 
 #include <QAccessible>
 

@@ -1,7 +1,7 @@
+#include "composition/model/StudioKind.h"
 #include "design/NativePalette.h"
 #include "design/SystemAccessibility.h"
 #include "design/TypeScale.h"
-#include "studio/model/StudioKind.h"
 #include "studio/views/NativeStudioGroupIcon.h"
 #include "studio/views/NativeStudioPlayButton.h"
 #include "studio/views/NativeStudioSoundRow.h"

@@ -1,8 +1,8 @@
 #include "studio/session/viewmodels/StudioBlockFilter.h"
 
+#include "composition/model/StudioInstrumentInfo.h"
+#include "composition/model/StudioKind.h"
 #include "platform/TextCase.h"
-#include "studio/model/StudioInstrumentInfo.h"
-#include "studio/model/StudioKind.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "studio/session/viewmodels/StudioCleanupPills.h"
 
-#include "studio/model/StudioEffect.h"
+#include "composition/model/StudioEffect.h"
 #include "studio/session/StudioCaptions.h"
 #include "studio/session/viewmodels/StudioEffectsPanel.h"
 

@@ -1,9 +1,9 @@
 #include "studio/session/viewmodels/StudioCompositionSettings.h"
 
-#include "studio/model/StudioEffect.h"
-#include "studio/model/StudioLimits.h"
-#include "studio/model/StudioMix.h"
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioEffect.h"
+#include "composition/model/StudioLimits.h"
+#include "composition/model/StudioMix.h"
+#include "composition/model/StudioTimeUnits.h"
 #include "studio/session/viewmodels/StudioTypedNumber.h"
 
 #include <algorithm>

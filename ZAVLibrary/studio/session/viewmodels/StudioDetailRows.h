@@ -1,8 +1,8 @@
 #pragma once
 
-#include "studio/model/StudioKey.h"
-#include "studio/model/StudioLayer.h"
-#include "studio/model/StudioMix.h"
+#include "composition/model/StudioKey.h"
+#include "composition/model/StudioLayer.h"
+#include "composition/model/StudioMix.h"
 #include "studio/session/StudioLayerValues.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "studio/model/StudioSound.h"
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioSound.h"
+#include "composition/model/StudioTimeUnits.h"
 #include "studio/viewcore/StudioMenuModel.h"
 
 #include <array>

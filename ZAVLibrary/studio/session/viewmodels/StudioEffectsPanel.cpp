@@ -1,6 +1,6 @@
 #include "studio/session/viewmodels/StudioEffectsPanel.h"
 
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioLimits.h"
 #include "studio/session/StudioLayerValues.h"
 #include "studio/viewcore/StudioSliderText.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "studio/model/StudioEffect.h"
-#include "studio/model/StudioLayer.h"
+#include "composition/model/StudioEffect.h"
+#include "composition/model/StudioLayer.h"
 #include "studio/viewcore/StudioMenuModel.h"
 
 #include <functional>

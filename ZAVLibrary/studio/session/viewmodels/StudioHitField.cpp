@@ -1,8 +1,8 @@
 #include "studio/session/viewmodels/StudioHitField.h"
 
+#include "composition/model/StudioTimeUnits.h"
 #include "platform/TextCase.h"
 #include "platform/Utf8.h"
-#include "studio/model/StudioTimeUnits.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/viewmodels/StudioTypedNumber.h"
 

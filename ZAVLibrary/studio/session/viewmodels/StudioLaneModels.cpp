@@ -1,6 +1,6 @@
 #include "studio/session/viewmodels/StudioLaneModels.h"
 
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioLimits.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/viewmodels/StudioTimelineView.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioLayer.h"
+#include "composition/model/StudioLayer.h"
 
 #include <cstdint>
 #include <optional>

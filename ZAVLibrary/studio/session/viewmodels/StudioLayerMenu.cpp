@@ -1,6 +1,6 @@
 #include "studio/session/viewmodels/StudioLayerMenu.h"
 
-#include "studio/model/StudioLimits.h"
+#include "composition/model/StudioLimits.h"
 #include "studio/session/StudioSession.h"
 #include "studio/session/viewmodels/StudioEffectsPanel.h"
 #include "studio/viewcore/StudioLayerPalette.h"

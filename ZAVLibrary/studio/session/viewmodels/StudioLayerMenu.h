@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioEffect.h"
+#include "composition/model/StudioEffect.h"
 #include "studio/viewcore/StudioMenuModel.h"
 
 #include <cstdint>

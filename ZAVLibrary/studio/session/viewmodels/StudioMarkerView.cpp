@@ -1,7 +1,7 @@
 #include "studio/session/viewmodels/StudioMarkerView.h"
 
-#include "studio/model/StudioMix.h"
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioMix.h"
+#include "composition/model/StudioTimeUnits.h"
 
 #include <vector>
 

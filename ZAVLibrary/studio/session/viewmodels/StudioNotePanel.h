@@ -1,7 +1,7 @@
 #pragma once
 
-#include "studio/model/StudioInstrumentInfo.h"
-#include "studio/model/StudioNote.h"
+#include "composition/model/StudioInstrumentInfo.h"
+#include "composition/model/StudioNote.h"
 
 #include <cstdint>
 #include <optional>

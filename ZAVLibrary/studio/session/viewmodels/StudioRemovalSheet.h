@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioMix.h"
+#include "composition/model/StudioMix.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "studio/session/viewmodels/StudioSoundCharacter.h"
 
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioTimeUnits.h"
 #include "studio/session/viewmodels/StudioEditorControls.h"
 
 #include <algorithm>

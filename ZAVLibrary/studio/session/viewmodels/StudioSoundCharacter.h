@@ -1,8 +1,8 @@
 #pragma once
 
-#include "studio/model/StudioLayer.h"
-#include "studio/model/StudioMix.h"
-#include "studio/model/StudioSound.h"
+#include "composition/model/StudioLayer.h"
+#include "composition/model/StudioMix.h"
+#include "composition/model/StudioSound.h"
 #include "studio/viewcore/StudioMenuModel.h"
 
 #include <array>

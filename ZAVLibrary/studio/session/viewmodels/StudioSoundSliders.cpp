@@ -1,8 +1,8 @@
 #include "studio/session/viewmodels/StudioSoundSliders.h"
 
+#include "composition/model/StudioKind.h"
 #include "platform/TextCase.h"
 #include "platform/Utf8.h"
-#include "studio/model/StudioKind.h"
 #include "studio/session/viewmodels/StudioTypedNumber.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "studio/model/StudioKind.h"
-#include "studio/model/StudioSound.h"
+#include "composition/model/StudioKind.h"
+#include "composition/model/StudioSound.h"
 
 #include <cstddef>
 #include <optional>

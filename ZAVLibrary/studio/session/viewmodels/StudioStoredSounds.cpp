@@ -1,9 +1,9 @@
 #include "studio/session/viewmodels/StudioStoredSounds.h"
 
+#include "composition/model/StudioKind.h"
 #include "platform/DateText.h"
 #include "platform/TextCase.h"
 #include "platform/Utf8.h"
-#include "studio/model/StudioKind.h"
 #include "studio/session/StudioCaptions.h"
 
 #include <algorithm>

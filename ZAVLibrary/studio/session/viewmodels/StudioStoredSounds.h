@@ -1,9 +1,9 @@
 #pragma once
 
-#include "studio/model/StudioDate.h"
-#include "studio/model/StudioMix.h"
+#include "composition/model/StudioDate.h"
+#include "composition/model/StudioMix.h"
+#include "composition/store/StudioStoredTexts.h"
 #include "studio/session/StudioSessionOutput.h"
-#include "studio/store/StudioStoredTexts.h"
 #include "studio/viewcore/StudioMenuModel.h"
 
 #include <cstddef>

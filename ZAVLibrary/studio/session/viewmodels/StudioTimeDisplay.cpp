@@ -1,6 +1,6 @@
 #include "studio/session/viewmodels/StudioTimeDisplay.h"
 
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioTimeUnits.h"
 #include "studio/session/StudioSession.h"
 
 namespace zav {

@@ -1,10 +1,10 @@
 #include "studio/session/viewmodels/StudioTimelineView.h"
 
-#include "studio/model/StudioCatalog.h"
-#include "studio/model/StudioInstrumentInfo.h"
-#include "studio/model/StudioLimits.h"
-#include "studio/model/StudioMenuData.h"
-#include "studio/model/StudioMix.h"
+#include "composition/model/StudioCatalog.h"
+#include "composition/model/StudioInstrumentInfo.h"
+#include "composition/model/StudioLimits.h"
+#include "composition/model/StudioMenuData.h"
+#include "composition/model/StudioMix.h"
 #include "studio/session/StudioSession.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioTimeUnits.h"
+#include "composition/model/StudioTimeUnits.h"
 #include "studio/viewcore/StudioMenuModel.h"
 #include "studio/viewcore/StudioTimelineGeometry.h"
 

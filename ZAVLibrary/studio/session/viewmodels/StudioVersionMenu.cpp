@@ -1,6 +1,6 @@
 #include "studio/session/viewmodels/StudioVersionMenu.h"
 
-#include "studio/model/StudioKind.h"
+#include "composition/model/StudioKind.h"
 #include "studio/session/StudioSession.h"
 
 namespace zav {

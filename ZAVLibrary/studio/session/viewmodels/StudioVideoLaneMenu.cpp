@@ -1,6 +1,6 @@
 #include "studio/session/viewmodels/StudioVideoLaneMenu.h"
 
-#include "studio/model/StudioVideo.h"
+#include "composition/model/StudioVideo.h"
 #include "studio/session/viewmodels/StudioTimelineView.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "composition/model/StudioSound.h"
+#include "composition/model/StudioTimeUnits.h"
 #include "controls/waveform/PeakBarRaster.h"
 #include "design/DynamicColour.h"
-#include "studio/model/StudioSound.h"
-#include "studio/model/StudioTimeUnits.h"
 #include "studio/viewcore/StudioCanvasEditing.h"
 #include "studio/viewcore/StudioCanvasGeometry.h"
 

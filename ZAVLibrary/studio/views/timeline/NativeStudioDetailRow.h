@@ -1,8 +1,8 @@
 #pragma once
 
+#include "composition/model/StudioKey.h"
+#include "composition/model/StudioLayer.h"
 #include "design/DynamicColour.h"
-#include "studio/model/StudioKey.h"
-#include "studio/model/StudioLayer.h"
 #include "studio/viewcore/StudioDetailRowRules.h"
 #include "studio/viewcore/StudioTimelineGeometry.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/model/StudioVideo.h"
+#include "composition/model/StudioVideo.h"
 #include "studio/viewcore/StudioTimelineGeometry.h"
 
 #include <QImage>

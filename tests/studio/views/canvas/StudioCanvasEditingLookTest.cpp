@@ -1,8 +1,8 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include "composition/engine/StudioRenderer.h"
 #include "controls/menus/NativeCommandMenu.h"
 #include "platform/ManualMainQueue.h"
-#include "studio/engine/StudioRenderer.h"
 
 #include "QtTestSupport.h"
 #include "studio/views/StudioViewsTestSupport.h"

@@ -1,8 +1,8 @@
 #include "studio/views/canvas/NativeStudioCanvas.h"
 
+#include "composition/engine/StudioRenderer.h"
 #include "design/NativePalette.h"
 #include "platform/ManualMainQueue.h"
-#include "studio/engine/StudioRenderer.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/StudioColours.h"
 
