@@ -37,6 +37,12 @@ struct AudioFileFormat {
     // The length in frames as the file states it before decoding; none when the container does not say.
     // Compressed files may decode a few frames more or fewer than stated.
     std::optional<std::int64_t> frameCount;
+    // True when `frameCount` is exact, as the uncompressed containers and FLAC state it: such a file
+    // that decodes fewer frames is damaged. False where the stated length is an estimate.
+    bool exactLength = false;
+    // True when the header promises more sound data than the file holds (a copy cut inside its data);
+    // `frameCount` is then what the file holds.
+    bool cutShort = false;
 
     bool operator==(const AudioFileFormat&) const = default;
 };

@@ -82,7 +82,9 @@ std::vector<float> readMono(AudioFileReader& file, std::int64_t start, std::int6
             mono.push_back(std::clamp(mean, -1.0f, 1.0f));
         }
     }
-    if (mono.empty()) {
+    // A window inside a length the file states exactly that cannot be read to its end: the file is
+    // damaged, and is not heard from the part that is there.
+    if (mono.empty() || (format.exactLength && mono.size() < wanted)) {
         throw NativeAudioSearchFailure(Kind::unreadable);
     }
     return mono;
@@ -135,7 +137,7 @@ std::vector<std::vector<float>> NativeAudioSearch::decodeWindows(AudioFileReader
                                                                  std::stop_token stop) {
     const AudioFileFormat& format = file.format();
     const std::int64_t length = format.frameCount.value_or(0);
-    if (length <= 0 || !(format.sampleRate > 0)) {
+    if (length <= 0 || !(format.sampleRate > 0) || format.cutShort) {
         throw NativeAudioSearchFailure(Kind::unreadable);
     }
     const auto tenSeconds = static_cast<std::int64_t>(std::floor(kWindowSeconds * format.sampleRate));

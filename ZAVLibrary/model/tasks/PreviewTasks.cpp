@@ -334,18 +334,31 @@ std::shared_ptr<LibraryModelContext> currentModel(const std::weak_ptr<LibraryMod
     return model;
 }
 
-// The length of a playable file in seconds; none when it cannot be opened as audio or states no rate
-// or length.
-std::optional<double> measuredSeconds(const fs::path& file) {
+// What the preview learns of the file it is about to play.
+struct MeasuredFile {
+    // Its length in seconds; none when it cannot be opened as audio or states no rate or length.
+    std::optional<double> seconds;
+    // It opens, but cannot be read whole: its header promises more sound than the file holds, or (for a
+    // sound the converter could not convert, which plays from its own file) its frames do not decode.
+    bool damaged = false;
+};
+
+MeasuredFile measureFile(const fs::path& file, bool decodeWhole, const std::stop_token& stop) {
+    MeasuredFile measured;
     try {
         const auto reader = openAudioFile(file);
         const AudioFileFormat& format = reader->format();
         if (format.sampleRate > 0 && format.frameCount) {
-            return static_cast<double>(*format.frameCount) / format.sampleRate;
+            measured.seconds = static_cast<double>(*format.frameCount) / format.sampleRate;
+        }
+        measured.damaged = format.cutShort;
+        if (!measured.damaged && decodeWhole) {
+            const PeakReading reading = readPeaks(*reader, 1, stop);
+            measured.damaged = !reading.whole && !stop.stop_requested();
         }
     } catch (const std::exception&) {
     }
-    return std::nullopt;
+    return measured;
 }
 
 Task<void> renderEdit(std::shared_ptr<PlayerServices> player, fs::path source, NativeFXSettings settings,
@@ -356,6 +369,10 @@ Task<void> renderEdit(std::shared_ptr<PlayerServices> player, fs::path source, N
 }
 
 } // namespace
+
+std::string PreviewTasks::unreadableSentence(const std::string& file) {
+    return file + " could not be read: the file is damaged or incomplete.";
+}
 
 PreviewTasks::PreviewTasks(LibraryModelContext& model, PreviewFolders folders)
     : model_(model)
@@ -399,13 +416,22 @@ Task<void> PreviewTasks::preparePreview(PreviewRequest request) {
     model->loadPlaybackWaveform(source, request.item.id, request.same);
     model.reset();
 
-    // 5. Its length, read off the main thread; else the stored waveform's.
-    auto measure = [source] { return measuredSeconds(source); };
-    const std::optional<double> measured =
+    // 5. Its length, read off the main thread; else the stored waveform's. A file that cannot be read
+    // whole says so instead of playing silence or a part: one the converter gave back as it is (it
+    // could not convert it) is decoded here in full first, as the one who opens it.
+    const bool unconverted =
+        playable.kind == FormatBridge::Outcome::Kind::native && FormatBridge::needsConversion(*file);
+    auto measure = [source, unconverted, stop] { return measureFile(source, unconverted, stop); };
+    const MeasuredFile measuredFile =
         co_await runOn(ThreadPool::shared().executor(TaskPriority::userInitiated), std::move(measure));
     if (!(model = currentModel(weakModel, generation, stop))) {
         co_return;
     }
+    if (measuredFile.damaged) {
+        model->failPreview(request, unreadableSentence(request.item.file), true);
+        co_return;
+    }
+    const std::optional<double>& measured = measuredFile.seconds;
     double duration = 0;
     if (measured) {
         duration = *measured;
