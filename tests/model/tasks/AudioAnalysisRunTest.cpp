@@ -37,7 +37,7 @@ protected:
     const LibrarySnapshot::Item& item(const std::string& rel) { return *model->byID().find(idOf(rel)); }
 };
 
-TEST_F(AudioAnalysisRunTest, aLibraryWithUnreadableFilesEndsSayingHowManyCouldNotBeRead) {
+TEST_F(AudioAnalysisRunTest, aLibraryWithUnreadableFilesEndsSayingHowManyCouldNotBeReadAndNamesThem) {
     std::vector<std::string> rels = names(1197);
     for (const std::string bad : {"Pack/bad_1.wav", "Pack/bad_2.wav", "Pack/bad_3.wav"}) {
         rels.push_back(bad);
@@ -67,7 +67,8 @@ TEST_F(AudioAnalysisRunTest, aLibraryWithUnreadableFilesEndsSayingHowManyCouldNo
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->outcome, Outcome::done);
     EXPECT_EQ(entry->details,
-              (std::vector<std::string>{"Analyzed 1,200 sounds", "3 sounds could not be read",
+              (std::vector<std::string>{"Analyzed 1,200 sounds", "3 sounds could not be read", "Pack/bad_1.wav",
+                                        "Pack/bad_2.wav", "Pack/bad_3.wav",
                                         "Search by description and similar sounds are ready"}));
     EXPECT_FALSE(model->content().audioIndexing);
     EXPECT_FALSE(model->content().audioIndexTask.isValid());
