@@ -11,6 +11,7 @@
 #include "pages/settings/NativeSettingsController.h"
 #include "platform/AudioDevice.h"
 
+#include "RunningDamagedSoundSteps.h"
 #include "RunningStudioEditingSteps.h"
 #include "TemporaryFolder.h"
 #include "TestClips.h"
@@ -4029,6 +4030,12 @@ TEST_F(NewcomerSession, aRowsMenuAtTheFootOfTheExplorerShowsEveryItemInsideTheWi
     running.settle();
     top.resize(before);
     EXPECT_TRUE(running.waitFor([&] { return top.size() == before; }));
+}
+
+// Copies cut short (a WAV inside its data, a FLAC after its header) are named by the scan and the
+// analysis, and a click on either says it cannot be read.
+TEST_F(NewcomerSession, soundFilesCutShortAreNamedAndSayTheyCannotBeRead) {
+    damagedSoundSteps(app());
 }
 
 // A folder of 20,000 sounds: the scan shows how far it is on the way, and the list shows every sound.
