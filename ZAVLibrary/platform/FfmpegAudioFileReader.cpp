@@ -212,7 +212,7 @@ public:
         format_.channelCount = channels > 0 ? static_cast<std::uint32_t>(channels) : 0;
         audio_file_detail::checkFormat(format_, path_);
         format_.frameCount = statedLength();
-        format_.exactLength = hasExactLength();
+        completeness_.exactLength = hasExactLength();
         audio_file_detail::checkFormat(format_, path_);
         if (codec_->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
             outLayout_.assign(codec_->ch_layout);
@@ -229,6 +229,7 @@ public:
     }
 
     const AudioFileFormat& format() const override { return format_; }
+    AudioFileCompleteness completeness() const override { return completeness_; }
 
     std::size_t read(std::span<float* const> channels, std::size_t frameCount) override {
         if (channels.size() != format_.channelCount) {
@@ -494,6 +495,7 @@ private:
     int inFormat_ = -1;
     int inRate_ = 0;
     AudioFileFormat format_;
+    AudioFileCompleteness completeness_;
 
     // Decoded samples not yet handed out: planar, `pendingCapacity_` floats per channel.
     std::vector<float> pending_;

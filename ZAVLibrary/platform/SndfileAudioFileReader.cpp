@@ -117,12 +117,13 @@ public:
         if (info.frames != SF_COUNT_MAX) {
             format_.frameCount = info.frames;
         }
-        format_.exactLength = hasExactLength(info.format);
-        format_.cutShort = cutShort;
+        completeness_.exactLength = hasExactLength(info.format);
+        completeness_.cutShort = cutShort;
         audio_file_detail::checkFormat(format_, path_);
     }
 
     const AudioFileFormat& format() const override { return format_; }
+    AudioFileCompleteness completeness() const override { return completeness_; }
 
     std::size_t read(std::span<float* const> channels, std::size_t frameCount) override {
         const std::size_t channelCount = format_.channelCount;
@@ -171,6 +172,7 @@ private:
     std::filesystem::path path_;
     std::unique_ptr<SNDFILE, SndfileCloser> file_;
     AudioFileFormat format_;
+    AudioFileCompleteness completeness_;
     std::vector<float> interleaved_;
     std::int64_t position_ = 0;
 };

@@ -84,7 +84,7 @@ std::vector<float> readMono(AudioFileReader& file, std::int64_t start, std::int6
     }
     // A window inside a length the file states exactly that cannot be read to its end: the file is
     // damaged, and is not heard from the part that is there.
-    if (mono.empty() || (format.exactLength && mono.size() < wanted)) {
+    if (mono.empty() || (file.completeness().exactLength && mono.size() < wanted)) {
         throw NativeAudioSearchFailure(Kind::unreadable);
     }
     return mono;
@@ -137,7 +137,7 @@ std::vector<std::vector<float>> NativeAudioSearch::decodeWindows(AudioFileReader
                                                                  std::stop_token stop) {
     const AudioFileFormat& format = file.format();
     const std::int64_t length = format.frameCount.value_or(0);
-    if (length <= 0 || !(format.sampleRate > 0) || format.cutShort) {
+    if (length <= 0 || !(format.sampleRate > 0) || file.completeness().cutShort) {
         throw NativeAudioSearchFailure(Kind::unreadable);
     }
     const auto tenSeconds = static_cast<std::int64_t>(std::floor(kWindowSeconds * format.sampleRate));

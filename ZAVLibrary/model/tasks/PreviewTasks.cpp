@@ -351,7 +351,7 @@ MeasuredFile measureFile(const fs::path& file, bool decodeWhole, const std::stop
         if (format.sampleRate > 0 && format.frameCount) {
             measured.seconds = static_cast<double>(*format.frameCount) / format.sampleRate;
         }
-        measured.damaged = format.cutShort;
+        measured.damaged = reader->completeness().cutShort;
         if (!measured.damaged && decodeWhole) {
             const PeakReading reading = readPeaks(*reader, 1, stop);
             measured.damaged = !reading.whole && !stop.stop_requested();

@@ -139,7 +139,8 @@ PeakReading readPeaks(AudioFileReader& reader, std::size_t bins, std::stop_token
     const Slicer slicer(length, bins);
 
     std::int64_t position = 0;
-    bool damaged = format.cutShort;
+    const AudioFileCompleteness completeness = reader.completeness();
+    bool damaged = completeness.cutShort;
     while (position < length) {
         if (stop.stop_requested()) {
             return reading;
@@ -207,7 +208,7 @@ PeakReading readPeaks(AudioFileReader& reader, std::size_t bins, std::stop_token
         }
     }
     // A length that is exact must be reached; an estimated one may be missed by what the encoder padded.
-    reading.whole = !damaged && position > 0 && (position >= length || !format.exactLength);
+    reading.whole = !damaged && position > 0 && (position >= length || !completeness.exactLength);
     reading.peaks = std::move(peaks);
     return reading;
 }

@@ -39,7 +39,8 @@ public:
     int failedReads = 0;
 
     const AudioFileFormat& format() const override { return format_; }
-    void setExactLength(bool exact) { format_.exactLength = exact; }
+    AudioFileCompleteness completeness() const override { return completeness_; }
+    void setExactLength(bool exact) { completeness_.exactLength = exact; }
 
     std::size_t read(std::span<float* const> channels, std::size_t frameCount) override {
         ++reads;
@@ -67,6 +68,7 @@ public:
 private:
     Channels samples_;
     AudioFileFormat format_;
+    AudioFileCompleteness completeness_;
     std::int64_t position_ = 0;
 };
 
