@@ -541,28 +541,35 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
     } catch (const std::exception&) {
         ids.clear(); // nothing counts as analysed when the set cannot be computed
     }
+    // The sounds the run could not read are the ones it left without a current record; named, so that
+    // the person can fix or remove them (found in the background: a whole library's list).
+    std::optional<std::vector<std::string>> names;
+    if (ending == Ending::completed && analysedKnown) {
+        auto unread = [items, &ids] {
+            std::vector<std::string> rels;
+            for (const Item& item : *items) {
+                if (!ids.contains(item.id)) {
+                    rels.push_back(item.rel);
+                }
+            }
+            return rels;
+        };
+        names = co_await runOn(background != nullptr ? *background : utilityPool(), std::move(unread));
+    }
     const auto model = weakModel.lock();
     if (!model || model->isShuttingDown()) {
         co_return;
     }
     if (ending == Ending::completed) {
-        // The sounds the run could not read are the ones it left without a current record; named, so
-        // that the person can fix or remove them. Without the set, only their count is known.
+        // Without the set, only their count is known.
         LibrarySmartSearch& smart = model->smartSearch();
-        std::int64_t unreadable = smart.audioIndexSkipped();
-        std::vector<std::string> names;
-        if (analysedKnown) {
-            for (const Item& item : *items) {
-                if (!ids.contains(item.id)) {
-                    names.push_back(item.rel);
-                }
-            }
-            unreadable = static_cast<std::int64_t>(names.size());
-        }
+        const std::int64_t unreadable =
+            names ? static_cast<std::int64_t>(names->size()) : static_cast<std::int64_t>(smart.audioIndexSkipped());
         const std::string status = completedStatus(unreadable);
         smart.setAudioIndexStatus(status);
         model->activityCenter().finish(LibrarySmartSearch::kAudioActivity, status, true,
-                                       completedDetails(documentCount, unreadable, names));
+                                       completedDetails(documentCount, unreadable,
+                                                        names ? *names : std::vector<std::string>()));
     }
     if (model->content().audioIndexGeneration() != generation) {
         co_return;

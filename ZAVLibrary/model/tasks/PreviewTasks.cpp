@@ -9,6 +9,7 @@
 #include "platform/Uuid.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/files/FormatBridge.h"
+#include "storage/files/PlayableDamage.h"
 #include "storage/library/LibraryStore.h"
 #include "storage/library/WaveformPeaks.h"
 
@@ -338,26 +339,23 @@ std::shared_ptr<LibraryModelContext> currentModel(const std::weak_ptr<LibraryMod
 struct MeasuredFile {
     // Its length in seconds; none when it cannot be opened as audio or states no rate or length.
     std::optional<double> seconds;
-    // It opens, but cannot be read whole: its header promises more sound than the file holds, or (for a
-    // sound the converter could not convert, which plays from its own file) its frames do not decode.
+    // It opens, but does not hold the whole sound (`FormatBridge::playableIsDamaged`).
     bool damaged = false;
 };
 
-MeasuredFile measureFile(const fs::path& file, bool decodeWhole, const std::stop_token& stop) {
+MeasuredFile measureFile(const fs::path& source, const FormatBridge::Outcome& playable,
+                         const std::stop_token& stop) {
     MeasuredFile measured;
     try {
-        const auto reader = openAudioFile(file);
+        const auto reader = openAudioFile(playable.url);
         const AudioFileFormat& format = reader->format();
         if (format.sampleRate > 0 && format.frameCount) {
             measured.seconds = static_cast<double>(*format.frameCount) / format.sampleRate;
         }
-        measured.damaged = reader->completeness().cutShort;
-        if (!measured.damaged && decodeWhole) {
-            const PeakReading reading = readPeaks(*reader, 1, stop);
-            measured.damaged = !reading.whole && !stop.stop_requested();
-        }
     } catch (const std::exception&) {
+        return measured;
     }
+    measured.damaged = FormatBridge::playableIsDamaged(source, playable, stop);
     return measured;
 }
 
@@ -417,11 +415,9 @@ Task<void> PreviewTasks::preparePreview(PreviewRequest request) {
     model.reset();
 
     // 5. Its length, read off the main thread; else the stored waveform's. A file that cannot be read
-    // whole says so instead of playing silence or a part: one the converter gave back as it is (it
-    // could not convert it) is decoded here in full first, as the one who opens it.
-    const bool unconverted =
-        playable.kind == FormatBridge::Outcome::Kind::native && FormatBridge::needsConversion(*file);
-    auto measure = [source, unconverted, stop] { return measureFile(source, unconverted, stop); };
+    // whole says so instead of playing silence or a part (one the converter could not convert is
+    // decoded here in full first, as the one who opens it).
+    auto measure = [original = *file, playable, stop] { return measureFile(original, playable, stop); };
     const MeasuredFile measuredFile =
         co_await runOn(ThreadPool::shared().executor(TaskPriority::userInitiated), std::move(measure));
     if (!(model = currentModel(weakModel, generation, stop))) {

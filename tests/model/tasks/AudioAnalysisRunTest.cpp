@@ -1,4 +1,5 @@
 #include "AnalysisTasksFixture.h"
+#include "storage/library/FileNameText.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,30 @@ protected:
     LibrarySmartSearch& smart() { return model->smartSearch(); }
     const LibrarySnapshot::Item& item(const std::string& rel) { return *model->byID().find(idOf(rel)); }
 };
+
+// A sound whose name is not UTF-8 is listed under its name's text (which keeps the bytes); it is
+// measured, tagged and heard through the file those bytes name, like any other, and never counted
+// among the unreadable.
+TEST_F(AudioAnalysisRunTest, aSoundWhoseNameIsNotUTF8IsAnalysedLikeTheOthers) {
+    openModel();
+    const std::string bytes = "Pack/caf\xE9 \xFF.wav";
+    const std::string text = fileNameText(bytes);
+    writeSound("Pack/plain.wav");
+    writeSound(bytes);
+    ASSERT_FALSE(fs::exists(library / text)) << "only the bytes name a file";
+    LibraryScanResult result;
+    result.library.root = library.string();
+    result.library.items = {testing::itemAt("Pack/plain.wav"), testing::itemAt(text)};
+    model->applyLibrarySnapshot(std::move(result));
+    settlePass();
+    ASSERT_TRUE(queue.runUntil([this] { return idle(); }));
+    EXPECT_TRUE(model->content().measurements.contains(idOf(text)));
+    EXPECT_TRUE(model->content().soundClasses.contains(idOf(text)));
+    analyse();
+    EXPECT_EQ(smart().audioIndexStatus(), "All sounds analyzed");
+    EXPECT_EQ(smart().audioIndexSkipped(), 0);
+    EXPECT_TRUE(model->content().audioValidIDs.contains(idOf(text)));
+}
 
 TEST_F(AudioAnalysisRunTest, aLibraryWithUnreadableFilesEndsSayingHowManyCouldNotBeReadAndNamesThem) {
     std::vector<std::string> rels = names(1197);
