@@ -31,6 +31,16 @@ const LogEntry* lastEntryStarting(const NativeActivityCenter& activity, const st
     return found == log.rend() ? nullptr : &*found;
 }
 
+// The last few messages of the log, for a failure's account.
+std::string lastMessages(const NativeActivityCenter& activity) {
+    std::string text;
+    const auto& log = activity.log();
+    for (std::size_t i = log.size() > 6 ? log.size() - 6 : 0; i < log.size(); ++i) {
+        text += "\"" + log[i].message + "\" ";
+    }
+    return text;
+}
+
 bool names(const LogEntry& entry, const std::string& rel) {
     return std::find(entry.details.begin(), entry.details.end(), rel) != entry.details.end();
 }
@@ -89,7 +99,13 @@ void damagedSoundSteps(RunningApplication& running) {
         EXPECT_TRUE(names(*scan, rel)) << rel << " is not named by the scan";
     }
 
-    // The analysis counts the same two, and names them.
+    // The analysis counts the same two, and names them. It runs by itself, unless a person paused it
+    // earlier: then it is resumed as they would, with the Explorer's analysis button.
+    if (model.smartSearch().listeningPausedByUser()) {
+        QWidget* analyse = running.find(QStringLiteral("audioSearchIndex"));
+        ASSERT_NE(analyse, nullptr);
+        running.click(*analyse);
+    }
     const LogEntry* analysis = nullptr;
     ASSERT_TRUE(running.waitFor(
         [&] {
@@ -97,7 +113,9 @@ void damagedSoundSteps(RunningApplication& running) {
             return analysis != nullptr && names(*analysis, "Cut Take.wav");
         },
         std::chrono::seconds(180)))
-        << "the analysis of the library never ended naming the damaged files";
+        << "the analysis of the library never ended naming the damaged files; the log ends with "
+        << lastMessages(activity) << "; the analysis says " << model.smartSearch().audioIndexStatus()
+        << (model.smartSearch().listeningPausedByUser() ? " (paused)" : "");
     EXPECT_EQ(analysis->message, "All sounds analyzed · 2 could not be read");
     EXPECT_TRUE(std::find(analysis->details.begin(), analysis->details.end(), "2 sounds could not be read") !=
                 analysis->details.end());

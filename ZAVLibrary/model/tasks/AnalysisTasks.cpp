@@ -18,6 +18,7 @@
 #include "storage/library/LibraryScan.h"
 #include "storage/library/LibraryStore.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 #include <utility>
@@ -565,11 +566,21 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
         LibrarySmartSearch& smart = model->smartSearch();
         const std::int64_t unreadable =
             names ? static_cast<std::int64_t>(names->size()) : static_cast<std::int64_t>(smart.audioIndexSkipped());
+        // Sounds that could not be read are told however quick the run, once, and again when others
+        // join them (as the scan tells them); the log keeps their names.
+        bool tell = false;
+        if (names) {
+            const std::set<std::string> told(smart.unreadableTold().begin(), smart.unreadableTold().end());
+            tell = std::any_of(names->begin(), names->end(),
+                               [&told](const std::string& rel) { return !told.contains(rel); });
+            smart.setUnreadableTold(*names);
+        }
         const std::string status = completedStatus(unreadable);
         smart.setAudioIndexStatus(status);
         model->activityCenter().finish(LibrarySmartSearch::kAudioActivity, status, true,
                                        completedDetails(documentCount, unreadable,
-                                                        names ? *names : std::vector<std::string>()));
+                                                        names ? *names : std::vector<std::string>()),
+                                       tell);
     }
     if (model->content().audioIndexGeneration() != generation) {
         co_return;

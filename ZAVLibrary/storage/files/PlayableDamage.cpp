@@ -39,6 +39,10 @@ bool playableIsDamaged(const std::filesystem::path& source, const Outcome& outco
         return false;
     }
     if (outcome.kind == Outcome::Kind::native) {
+        // Only a length stated exactly can be found short; a compressed stream's ends where it ends.
+        if (!playable->completeness().exactLength) {
+            return false;
+        }
         const PeakReading reading = readPeaks(*playable, 1, stop);
         return !reading.whole && !stop.stop_requested();
     }

@@ -11,8 +11,9 @@ namespace zav::FormatBridge {
 
 // True when the file `outcome` names for `source` is known to be damaged:
 // - its header promises more sound data than the file holds (a copy cut inside its data);
-// - `source` needed converting and the converter could not convert it: the source is then decoded here
-//   in full, and is damaged when it does not decode whole (see `readPeaks`);
+// - `source` needed converting and is opened as it is (the converter could not convert it): a source
+//   whose length is stated exactly (FLAC) is then decoded here in full, and is damaged when it does not
+//   decode whole (see `readPeaks`); a compressed stream is not decoded here;
 // - the converted copy is shorter than the length the source states exactly (the converter kept what it
 //   could decode of a damaged source and still ended well).
 // False when nothing is known against it, also when the file cannot be opened at all (opening it then

@@ -99,6 +99,11 @@ TEST_F(AudioAnalysisRunTest, aLibraryWithUnreadableFilesEndsSayingHowManyCouldNo
     EXPECT_FALSE(model->content().audioIndexTask.isValid());
     EXPECT_EQ(model->content().audioValidIDs.size(), 1197u);
     EXPECT_FALSE(model->content().audioValidIDs.contains(idOf("Pack/bad_2.wav")));
+    // Told, as the scan tells its unreadable files; a second run over the same ones is not told again.
+    ASSERT_TRUE(model->activity().notice());
+    EXPECT_EQ(model->activity().notice()->message, "All sounds analyzed · 3 could not be read");
+    EXPECT_EQ(smart().unreadableTold(),
+              (std::vector<std::string>{"Pack/bad_1.wav", "Pack/bad_2.wav", "Pack/bad_3.wav"}));
 }
 
 TEST_F(AudioAnalysisRunTest, aLibraryOfOneSoundIsAnalyzedInTheSingular) {

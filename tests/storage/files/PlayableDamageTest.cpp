@@ -41,6 +41,7 @@ TEST(PlayableDamage, aSoundThatDoesNotHoldItsWholeLengthIsDamaged) {
     ASSERT_TRUE(test_sounds::writeCutSound(folder / "cut.flac", kFlac));
     writeTone(folder / "whole copy.caf", 1.0, kCaf);
     writeTone(folder / "part copy.caf", 0.3, kCaf);
+    writeTone(folder / "whole.ogg", 1.0, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     test_sounds::writeBytes(folder / "text.flac", "not a sound at all");
     struct Case {
         const char* source;
@@ -56,6 +57,7 @@ TEST(PlayableDamage, aSoundThatDoesNotHoldItsWholeLengthIsDamaged) {
         {"whole.flac", "whole copy.caf", true, false},
         {"cut.flac", "part copy.caf", true, true},   // the converter kept what it could decode
         {"whole.flac", "part copy.caf", true, true}, // shorter than the source states
+        {"whole.ogg", "whole.ogg", false, false},    // a compressed stream ends where it ends
         {"text.flac", "text.flac", false, false},    // does not open: its opening says so
     };
     for (const Case& c : cases) {
