@@ -185,6 +185,38 @@ inline void truncateTo(const std::filesystem::path& file, std::size_t keep) {
     std::filesystem::resize_file(file, keep);
 }
 
+// The damage most often met: a sound copied or downloaded only in part. Writes one second of a 440 Hz
+// tone as `format` (a WAV, AIFF or FLAC type) and cuts the file inside its sound data: a WAV or AIFF
+// keeps its header and half its samples, a FLAC its metadata and the first 64 bytes of its frames, so
+// that the header still states the whole length. False when the file could not be written.
+inline bool writeCutSound(const std::filesystem::path& file, int format) {
+    constexpr int kRate = 44100;
+    if (!writeSound(file, sine(1, kRate, kRate, 440, 0.5f), kRate, format)) {
+        return false;
+    }
+    const std::string bytes = readBytes(file);
+    std::size_t keep = bytes.size() / 2;
+    if (bytes.compare(0, 4, "fLaC") == 0) {
+        // Metadata blocks: one byte of last-block flag and type, then a 24-bit big-endian length.
+        std::size_t offset = 4;
+        bool last = false;
+        while (!last && offset + 4 <= bytes.size()) {
+            const auto flag = static_cast<unsigned char>(bytes[offset]);
+            last = (flag & 0x80) != 0;
+            const std::size_t length = (std::size_t(static_cast<unsigned char>(bytes[offset + 1])) << 16) |
+                                       (std::size_t(static_cast<unsigned char>(bytes[offset + 2])) << 8) |
+                                       std::size_t(static_cast<unsigned char>(bytes[offset + 3]));
+            offset += 4 + length;
+        }
+        keep = offset + 64;
+    }
+    if (keep >= bytes.size()) {
+        return false;
+    }
+    std::filesystem::resize_file(file, keep);
+    return true;
+}
+
 inline void putLE(std::string& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));

@@ -146,6 +146,9 @@ public:
     void setAudioIndexStatus(std::string status) { audioIndexStatus_ = std::move(status); }
     int audioIndexSkipped() const { return audioIndexSkipped_; }
     void setAudioIndexSkipped(int count) { audioIndexSkipped_ = count; }
+    // The relative paths the last completed analysis could not read and told the person about.
+    const std::vector<std::string>& unreadableTold() const { return unreadableTold_; }
+    void setUnreadableTold(std::vector<std::string> rels) { unreadableTold_ = std::move(rels); }
 
     // ---- Analysis scheduling --------------------------------------------------------------------------
 
@@ -300,6 +303,7 @@ private:
     std::optional<Job<void>> audioRestoreTask_;
     std::string audioIndexStatus_ = kNotAnalyzed;
     int audioIndexSkipped_ = 0;
+    std::vector<std::string> unreadableTold_;
     Job<void> analysisTask_;
     bool pendingAnalysis_ = false;
     bool warmupAfterAnalysis_ = false;

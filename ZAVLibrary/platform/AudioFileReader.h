@@ -41,6 +41,17 @@ struct AudioFileFormat {
     bool operator==(const AudioFileFormat&) const = default;
 };
 
+// What a reader knows, once the file is open, of whether the file holds all the sound it states.
+struct AudioFileCompleteness {
+    // True when `AudioFileFormat::frameCount` is exact, as the uncompressed containers and FLAC state
+    // it: such a file that decodes fewer frames is damaged. False where the stated length is an
+    // estimate (compressed streams), or unknown.
+    bool exactLength = false;
+    // True when the header promises more sound data than the file holds (a copy cut inside its data);
+    // `AudioFileFormat::frameCount` is then what the file holds.
+    bool cutShort = false;
+};
+
 // What a reader accepts from a file before decoding anything; a file that claims more is refused, so
 // no allocation ever follows an untrusted number.
 struct AudioFileLimits {
@@ -62,6 +73,9 @@ public:
     virtual ~AudioFileReader() = default;
 
     virtual const AudioFileFormat& format() const = 0;
+
+    // Known when the file was opened; nothing known by default.
+    virtual AudioFileCompleteness completeness() const { return {}; }
 
     // Decodes up to `frameCount` frames from the current position into `channels`: exactly
     // `format().channelCount` pointers, each with room for `frameCount` floats. Returns the frames

@@ -212,6 +212,7 @@ public:
         format_.channelCount = channels > 0 ? static_cast<std::uint32_t>(channels) : 0;
         audio_file_detail::checkFormat(format_, path_);
         format_.frameCount = statedLength();
+        completeness_.exactLength = hasExactLength();
         audio_file_detail::checkFormat(format_, path_);
         if (codec_->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
             outLayout_.assign(codec_->ch_layout);
@@ -228,6 +229,7 @@ public:
     }
 
     const AudioFileFormat& format() const override { return format_; }
+    AudioFileCompleteness completeness() const override { return completeness_; }
 
     std::size_t read(std::span<float* const> channels, std::size_t frameCount) override {
         if (channels.size() != format_.channelCount) {
@@ -297,6 +299,16 @@ public:
 private:
     [[noreturn]] void fail(std::string_view sentence, std::string detail) const {
         throw AudioFileError(sentence, path_, std::move(detail));
+    }
+
+    // Uncompressed samples and FLAC state their length in frames of their own rate; a compressed
+    // stream's length is an estimate.
+    bool hasExactLength() const {
+        const AVCodecID id = codec_->codec_id;
+        const bool lossless = (id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT) ||
+                              id == AV_CODEC_ID_FLAC;
+        return lossless && stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0 &&
+               stream_->time_base.num == 1 && stream_->time_base.den == rate_;
     }
 
     std::optional<std::int64_t> statedLength() const {
@@ -483,6 +495,7 @@ private:
     int inFormat_ = -1;
     int inRate_ = 0;
     AudioFileFormat format_;
+    AudioFileCompleteness completeness_;
 
     // Decoded samples not yet handed out: planar, `pendingCapacity_` floats per channel.
     std::vector<float> pending_;

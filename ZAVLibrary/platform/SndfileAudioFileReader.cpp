@@ -3,8 +3,12 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zav {
@@ -17,11 +21,80 @@ struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
+// The containers whose stated length is the length of their data: uncompressed chunks, and FLAC's
+// count of samples. (MPEG and Ogg lengths are estimated from the stream.)
+bool hasExactLength(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_AU:
+    case SF_FORMAT_CAF:
+    case SF_FORMAT_W64:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_FLAC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::uint32_t numberAt(const unsigned char* bytes, bool bigEndian) {
+    return bigEndian ? (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]}
+                     : (std::uint32_t{bytes[3]} << 24) | (std::uint32_t{bytes[2]} << 16) |
+                           (std::uint32_t{bytes[1]} << 8) | std::uint32_t{bytes[0]};
+}
+
+// Whether the sound chunk of a WAVE ("RIFF", "RIFX") or AIFF ("FORM") file states more bytes than the
+// file holds after it: a copy cut inside its data. libsndfile then reads what is there and says
+// nothing. A size of 0 or 0xFFFFFFFF is a writer's "unknown" and counts as whole; so does any other
+// container, and a file whose chunks cannot be walked up to the sound chunk. Reads with `pread`, so the
+// descriptor's position stays where it was.
+bool dataChunkCutShort(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return false;
+    }
+    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+    unsigned char head[12];
+    if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) {
+        return false;
+    }
+    const std::string_view form(reinterpret_cast<const char*>(head), 4);
+    const std::string_view kind(reinterpret_cast<const char*>(head) + 8, 4);
+    bool bigEndian = false;
+    std::string_view soundChunk;
+    if ((form == "RIFF" || form == "RIFX") && kind == "WAVE") {
+        bigEndian = form == "RIFX";
+        soundChunk = "data";
+    } else if (form == "FORM" && (kind == "AIFF" || kind == "AIFC")) {
+        bigEndian = true;
+        soundChunk = "SSND";
+    } else {
+        return false;
+    }
+    std::uint64_t offset = sizeof head;
+    for (int chunks = 0; chunks < 4096 && offset + 8 <= fileSize; ++chunks) {
+        unsigned char chunk[8];
+        if (::pread(fd, chunk, sizeof chunk, static_cast<off_t>(offset)) != static_cast<ssize_t>(sizeof chunk)) {
+            return false;
+        }
+        const std::uint32_t size = numberAt(chunk + 4, bigEndian);
+        if (std::string_view(reinterpret_cast<const char*>(chunk), 4) == soundChunk) {
+            return size != 0 && size != 0xFFFFFFFFu && offset + 8 + size > fileSize;
+        }
+        offset += 8 + std::uint64_t{size} + (size & 1u);
+    }
+    return false;
+}
+
 class SndfileReader final : public AudioFileReader {
 public:
     explicit SndfileReader(const std::filesystem::path& path)
         : path_(path) {
         const int fd = audio_file_detail::openRegularFile(path);
+        const bool cutShort = dataChunkCutShort(fd);
         SF_INFO info{};
         std::string failure;
         {
@@ -44,10 +117,13 @@ public:
         if (info.frames != SF_COUNT_MAX) {
             format_.frameCount = info.frames;
         }
+        completeness_.exactLength = hasExactLength(info.format);
+        completeness_.cutShort = cutShort;
         audio_file_detail::checkFormat(format_, path_);
     }
 
     const AudioFileFormat& format() const override { return format_; }
+    AudioFileCompleteness completeness() const override { return completeness_; }
 
     std::size_t read(std::span<float* const> channels, std::size_t frameCount) override {
         const std::size_t channelCount = format_.channelCount;
@@ -96,6 +172,7 @@ private:
     std::filesystem::path path_;
     std::unique_ptr<SNDFILE, SndfileCloser> file_;
     AudioFileFormat format_;
+    AudioFileCompleteness completeness_;
     std::vector<float> interleaved_;
     std::int64_t position_ = 0;
 };

@@ -4,6 +4,8 @@
 #include "platform/ThreadPool.h"
 #include "storage/analysis/AnalysisCaches.h"
 #include "storage/files/FormatBridge.h"
+#include "storage/files/PlayableDamage.h"
+#include "storage/library/FileNameText.h"
 
 #include <samplerate.h>
 #include <sys/stat.h>
@@ -82,7 +84,9 @@ std::vector<float> readMono(AudioFileReader& file, std::int64_t start, std::int6
             mono.push_back(std::clamp(mean, -1.0f, 1.0f));
         }
     }
-    if (mono.empty()) {
+    // A window inside a length the file states exactly that cannot be read to its end: the file is
+    // damaged, and is not heard from the part that is there.
+    if (mono.empty() || (file.completeness().exactLength && mono.size() < wanted)) {
         throw NativeAudioSearchFailure(Kind::unreadable);
     }
     return mono;
@@ -114,8 +118,18 @@ std::vector<float> resampleMono(std::vector<float> mono, double rate) {
 
 // ---- Is a record current? ---------------------------------------------------------------------------
 
+namespace {
+
+// The path a record keeps: the standardized path as text (`fileNameText`), so that a name that is not
+// UTF-8 survives the cache file, whose strings are UTF-8, and still names its own file.
+std::string recordPath(const std::filesystem::path& url) {
+    return fileNameText(AnalysisCaches::standardizedPath(url));
+}
+
+} // namespace
+
 bool NativeAudioSearch::isRecordCurrent(const Heard& record, const std::filesystem::path& url) {
-    if (record.path != AnalysisCaches::standardizedPath(url)) {
+    if (record.path != recordPath(url)) {
         return false;
     }
     const auto attributes = attributesOf(url);
@@ -135,7 +149,7 @@ std::vector<std::vector<float>> NativeAudioSearch::decodeWindows(AudioFileReader
                                                                  std::stop_token stop) {
     const AudioFileFormat& format = file.format();
     const std::int64_t length = format.frameCount.value_or(0);
-    if (length <= 0 || !(format.sampleRate > 0)) {
+    if (length <= 0 || !(format.sampleRate > 0) || file.completeness().cutShort) {
         throw NativeAudioSearchFailure(Kind::unreadable);
     }
     const auto tenSeconds = static_cast<std::int64_t>(std::floor(kWindowSeconds * format.sampleRate));
@@ -174,6 +188,11 @@ Task<void> NativeAudioSearch::embedDocument(Document document) {
     const FormatBridge::Outcome playable = co_await FormatBridge::playableURL(document.url);
     co_await checkCancellation();
     const std::stop_token stop = co_await currentStopToken();
+    // A converted format is heard only when what is opened holds the whole sound (the windows below
+    // check a file that is opened as it is).
+    if (FormatBridge::needsConversion(document.url) && FormatBridge::playableIsDamaged(document.url, playable, stop)) {
+        throw NativeAudioSearchFailure(Kind::unreadable);
+    }
     const std::vector<std::vector<float>> windows = decodeWindows(playable.url, stop);
     std::vector<float> values;
     values.reserve(windows.size() * kDimensions);
@@ -182,7 +201,7 @@ Task<void> NativeAudioSearch::embedDocument(Document document) {
         const std::vector<float> embedding = audioEmbeddingNow(window, stop);
         values.insert(values.end(), embedding.begin(), embedding.end());
     }
-    Heard heard{AnalysisCaches::standardizedPath(document.url), attributes->size.value_or(-1),
+    Heard heard{recordPath(document.url), attributes->size.value_or(-1),
                 attributes->modified.value_or(0), Vectors::memory(std::move(values))};
     // The file must not have changed while it was embedded.
     if (!isRecordCurrent(heard, document.url)) {

@@ -11,6 +11,7 @@
 #include "platform/ChildProcess.h"
 #include "studio/views/timeline/NativeStudioLane.h"
 
+#include "RunningDamagedSoundSteps.h"
 #include "RunningRowIconSteps.h"
 #include "RunningStudioAISteps.h"
 #include "RunningStudioEditingSteps.h"
@@ -4030,6 +4031,12 @@ TEST_F(NewcomerSession, aRowsMenuAtTheFootOfTheExplorerShowsEveryItemInsideTheWi
 // Similar lists the sound's neighbours.
 TEST_F(NewcomerSession, everyRowIconActsOnAThousandSoundsAndSimilarListsTheNeighbours) {
     rowIconSteps(app());
+}
+
+// Copies cut short (a WAV inside its data, a FLAC after its header) are named by the scan and the
+// analysis, and a click on either says it cannot be read.
+TEST_F(NewcomerSession, soundFilesCutShortAreNamedAndSayTheyCannotBeRead) {
+    damagedSoundSteps(app());
 }
 
 // A folder of 20,000 sounds: the scan shows how far it is on the way, and the list shows every sound.

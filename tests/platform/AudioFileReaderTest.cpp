@@ -198,6 +198,8 @@ TEST(AudioFileReader, bothDecodersAgreeOnLosslessFiles) {
         const auto sndfile = openWithLibsndfile(file);
         const auto ffmpeg = openWithFfmpeg(file);
         EXPECT_EQ(sndfile->format(), ffmpeg->format());
+        EXPECT_TRUE(sndfile->completeness().exactLength);
+        EXPECT_TRUE(ffmpeg->completeness().exactLength);
         const Channels a = readAll(*sndfile, 4096);
         const Channels b = readAll(*ffmpeg, 333);
         ASSERT_EQ(a[0].size(), 30000u);
@@ -461,6 +463,49 @@ TEST(AudioFileReader, cutShortFilesReadWhatIsThereAndNeverFailOtherwise) {
             EXPECT_LE(total, 44100u + 2200u);
         }
     }
+}
+
+// A header that promises more sound data than the file holds is told when the file opens; so is
+// whether the stated length is exact. A writer's "size unknown" is not damage.
+TEST(AudioFileReader, aHeaderThatPromisesMoreThanTheFileHoldsIsTold) {
+    const auto folder = folderFor("completeness");
+    struct Case {
+        const char* file;
+        int format;
+        bool cut;
+        bool exact;
+    };
+    const std::vector<Case> cases = {
+        {"whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, true},
+        {"whole.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, false, true},
+        {"whole.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false, true},
+        {"whole.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false, false},
+        {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true, true},
+        {"cut.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto file = folder / c.file;
+        ASSERT_TRUE(c.cut ? test_sounds::writeCutSound(file, c.format)
+                          : test_sounds::writeSound(file, test_sounds::sine(1, 44100, 44100, 440, 0.5f), 44100,
+                                                    c.format));
+        const auto reader = openAudioFile(file);
+        EXPECT_EQ(reader->completeness().cutShort, c.cut);
+        EXPECT_EQ(reader->completeness().exactLength, c.exact);
+        // The frame count is what the file holds: a little less than half of a cut one (its header
+        // takes a part of the half that is kept).
+        const std::int64_t frames = *reader->format().frameCount;
+        if (c.cut) {
+            EXPECT_GT(frames, 21'900);
+            EXPECT_LT(frames, 22'050);
+        } else {
+            EXPECT_EQ(frames, 44'100);
+        }
+    }
+    // A streaming writer's data size of 0xFFFFFFFF (it could not go back to write the size) is whole.
+    std::string streamed = test_sounds::wavBytes(1, 44100, 0xFFFFFFFFu, 2000);
+    test_sounds::writeBytes(folder / "streamed.wav", streamed);
+    EXPECT_FALSE(openAudioFile(folder / "streamed.wav")->completeness().cutShort);
 }
 
 TEST(AudioFileReader, readersOnManyThreadsNeverDisturbEachOther) {

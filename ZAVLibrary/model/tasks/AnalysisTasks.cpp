@@ -14,8 +14,11 @@
 #include "search/NativeSearchTraits.h"
 #include "storage/analysis/SoundClassifier.h"
 #include "storage/app/NativeActivityCenter.h"
+#include "storage/library/FileNameText.h"
+#include "storage/library/LibraryScan.h"
 #include "storage/library/LibraryStore.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 #include <utility>
@@ -107,6 +110,12 @@ std::function<void(std::size_t, std::size_t)> activityProgress(std::weak_ptr<Lib
     };
 }
 
+// The file of a sound: its relative path turned back into the file system's bytes, so that a name that
+// is not UTF-8 is heard through the same file that plays it.
+std::filesystem::path soundFile(const std::filesystem::path& folder, const std::string& rel) {
+    return folder / fileNameBytes(rel);
+}
+
 // The documents of `items` (the folder joined with each relative path), on any thread; cancellation
 // checked before every item.
 std::vector<Document> documentsFor(const std::vector<Item>& items, const std::filesystem::path& folder,
@@ -117,7 +126,7 @@ std::vector<Document> documentsFor(const std::vector<Item>& items, const std::fi
         if (stop.stop_requested()) {
             throw CancellationError();
         }
-        documents.push_back(Document{item.id, folder / item.rel});
+        documents.push_back(Document{item.id, soundFile(folder, item.rel)});
     }
     return documents;
 }
@@ -154,7 +163,7 @@ Task<std::vector<Document>> documentsOf(std::function<std::optional<ItemsNow>()>
             if (stop.stop_requested()) {
                 throw CancellationError();
             }
-            documents.push_back(Document{items[next].id, folder / items[next].rel});
+            documents.push_back(Document{items[next].id, soundFile(folder, items[next].rel)});
         }
         if (next >= items.size()) {
             co_return documents;
@@ -183,10 +192,17 @@ std::string AnalysisTasks::completedStatus(std::int64_t unreadable) {
     return text;
 }
 
-std::vector<std::string> AnalysisTasks::completedDetails(std::int64_t documents, std::int64_t unreadable) {
+std::vector<std::string> AnalysisTasks::completedDetails(std::int64_t documents, std::int64_t unreadable,
+                                                         const std::vector<std::string>& unreadableNames) {
     std::vector<std::string> details{"Analyzed " + formatCounted(documents, "sound", "sounds")};
     if (unreadable > 0) {
         details.push_back(formatCounted(unreadable, "sound", "sounds") + " could not be read");
+        const std::size_t named = std::min(unreadableNames.size(), kUnreadableNameLimit);
+        details.insert(details.end(), unreadableNames.begin(),
+                       unreadableNames.begin() + static_cast<std::ptrdiff_t>(named));
+        if (static_cast<std::int64_t>(named) < unreadable && named > 0) {
+            details.push_back("… and " + formatDecimal(unreadable - static_cast<std::int64_t>(named)) + " more");
+        }
     }
     details.emplace_back(kSearchReady);
     return details;
@@ -351,7 +367,7 @@ Task<std::set<std::string>> AnalysisTasks::analyzedSoundIDs(std::shared_ptr<cons
     std::vector<Document> documents;
     documents.reserve(items->size());
     for (const Item& item : *items) {
-        documents.push_back(Document{item.id, folder / item.rel});
+        documents.push_back(Document{item.id, soundFile(folder, item.rel)});
     }
     Task<void> restoring = index->restoreCache();
     co_await std::move(restoring);
@@ -498,8 +514,9 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
             break;
         case Ending::completed:
             // Not compared with the generation (a completed run's records are there), but nothing
-            // changes once the model is shutting down.
-            if (!model->isShuttingDown()) {
+            // changes once the model is shutting down. The current run ends once the sounds it could
+            // not read are known by name, below.
+            if (!model->isShuttingDown() && !current) {
                 const std::string status = completedStatus(smart.audioIndexSkipped());
                 smart.setAudioIndexStatus(status);
                 center.finish(LibrarySmartSearch::kAudioActivity, status, true,
@@ -518,13 +535,54 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
     std::set<std::string> ids;
     // A named awaiter: GCC 12 destroys a temporary one twice.
     Unlinked<std::set<std::string>> computation{analysed};
+    bool analysedKnown = false;
     try {
         ids = co_await computation;
+        analysedKnown = true;
     } catch (const std::exception&) {
         ids.clear(); // nothing counts as analysed when the set cannot be computed
     }
+    // The sounds the run could not read are the ones it left without a current record; named, so that
+    // the person can fix or remove them (found in the background: a whole library's list).
+    std::optional<std::vector<std::string>> names;
+    if (ending == Ending::completed && analysedKnown) {
+        auto unread = [items, &ids] {
+            std::vector<std::string> rels;
+            for (const Item& item : *items) {
+                if (!ids.contains(item.id)) {
+                    rels.push_back(item.rel);
+                }
+            }
+            return rels;
+        };
+        names = co_await runOn(background != nullptr ? *background : utilityPool(), std::move(unread));
+    }
     const auto model = weakModel.lock();
-    if (!model || model->isShuttingDown() || model->content().audioIndexGeneration() != generation) {
+    if (!model || model->isShuttingDown()) {
+        co_return;
+    }
+    if (ending == Ending::completed) {
+        // Without the set, only their count is known.
+        LibrarySmartSearch& smart = model->smartSearch();
+        const std::int64_t unreadable =
+            names ? static_cast<std::int64_t>(names->size()) : static_cast<std::int64_t>(smart.audioIndexSkipped());
+        // Sounds that could not be read are told however quick the run, once, and again when others
+        // join them (as the scan tells them); the log keeps their names.
+        bool tell = false;
+        if (names) {
+            const std::set<std::string> told(smart.unreadableTold().begin(), smart.unreadableTold().end());
+            tell = std::any_of(names->begin(), names->end(),
+                               [&told](const std::string& rel) { return !told.contains(rel); });
+            smart.setUnreadableTold(*names);
+        }
+        const std::string status = completedStatus(unreadable);
+        smart.setAudioIndexStatus(status);
+        model->activityCenter().finish(LibrarySmartSearch::kAudioActivity, status, true,
+                                       completedDetails(documentCount, unreadable,
+                                                        names ? *names : std::vector<std::string>()),
+                                       tell);
+    }
+    if (model->content().audioIndexGeneration() != generation) {
         co_return;
     }
     model->smartSearch().replaceAnalysedSet(std::move(ids));

@@ -119,8 +119,11 @@ public:
     static std::string progressStatus(std::int64_t done, std::int64_t total, std::int64_t unreadable);
     // "All sounds analyzed", with " · 3 could not be read" (plain) when any was unreadable.
     static std::string completedStatus(std::int64_t unreadable);
-    // "Analyzed 1 sound", then "3 sounds could not be read" when any was, then the ready sentence.
-    static std::vector<std::string> completedDetails(std::int64_t documents, std::int64_t unreadable);
+    // "Analyzed 1 sound", then "3 sounds could not be read" when any was, followed by the relative path
+    // of each of `unreadableNames` on its own line (at most 1,000, then "… and 2 more"), then the ready
+    // sentence.
+    static std::vector<std::string> completedDetails(std::int64_t documents, std::int64_t unreadable,
+                                                     const std::vector<std::string>& unreadableNames = {});
     // "Tagged 1,234 sounds by how they sound" (grouped; "sound" for exactly 1).
     static std::string taggedDetail(std::int64_t tagged);
 };

@@ -10,6 +10,7 @@
 #include "platform/Uuid.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/files/FormatBridge.h"
+#include "storage/files/PlayableDamage.h"
 #include "storage/library/LibraryStore.h"
 #include "storage/library/WaveformPeaks.h"
 
@@ -309,18 +310,28 @@ std::shared_ptr<LibraryModelContext> currentModel(const std::weak_ptr<LibraryMod
     return model;
 }
 
-// The length of a playable file in seconds; none when it cannot be opened as audio or states no rate
-// or length.
-std::optional<double> measuredSeconds(const fs::path& file) {
+// What the preview learns of the file it is about to play.
+struct MeasuredFile {
+    // Its length in seconds; none when it cannot be opened as audio or states no rate or length.
+    std::optional<double> seconds;
+    // It opens, but does not hold the whole sound (`FormatBridge::playableIsDamaged`).
+    bool damaged = false;
+};
+
+MeasuredFile measureFile(const fs::path& source, const FormatBridge::Outcome& playable,
+                         const std::stop_token& stop) {
+    MeasuredFile measured;
     try {
-        const auto reader = openAudioFile(file);
+        const auto reader = openAudioFile(playable.url);
         const AudioFileFormat& format = reader->format();
         if (format.sampleRate > 0 && format.frameCount) {
-            return static_cast<double>(*format.frameCount) / format.sampleRate;
+            measured.seconds = static_cast<double>(*format.frameCount) / format.sampleRate;
         }
     } catch (const std::exception&) {
+        return measured;
     }
-    return std::nullopt;
+    measured.damaged = FormatBridge::playableIsDamaged(source, playable, stop);
+    return measured;
 }
 
 Task<void> renderEdit(std::shared_ptr<PlayerServices> player, fs::path source, NativeFXSettings settings,
@@ -331,6 +342,10 @@ Task<void> renderEdit(std::shared_ptr<PlayerServices> player, fs::path source, N
 }
 
 } // namespace
+
+std::string PreviewTasks::unreadableSentence(const std::string& file) {
+    return file + " could not be read: the file is damaged or incomplete.";
+}
 
 PreviewTasks::PreviewTasks(LibraryModelContext& model, PreviewFolders folders)
     : model_(model)
@@ -374,13 +389,20 @@ Task<void> PreviewTasks::preparePreview(PreviewRequest request) {
     model->loadPlaybackWaveform(source, request.item.id, request.same);
     model.reset();
 
-    // 5. Its length, read off the main thread; else the stored waveform's.
-    auto measure = [source] { return measuredSeconds(source); };
-    const std::optional<double> measured =
+    // 5. Its length, read off the main thread; else the stored waveform's. A file that cannot be read
+    // whole says so instead of playing silence or a part (one the converter could not convert is
+    // decoded here in full first, as the one who opens it).
+    auto measure = [original = *file, playable, stop] { return measureFile(original, playable, stop); };
+    const MeasuredFile measuredFile =
         co_await runOn(ThreadPool::shared().executor(TaskPriority::userInitiated), std::move(measure));
     if (!(model = currentModel(weakModel, generation, stop))) {
         co_return;
     }
+    if (measuredFile.damaged) {
+        model->failPreview(request, unreadableSentence(request.item.file), true);
+        co_return;
+    }
+    const std::optional<double>& measured = measuredFile.seconds;
     double duration = 0;
     if (measured) {
         duration = *measured;

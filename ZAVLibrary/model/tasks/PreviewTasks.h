@@ -109,6 +109,8 @@ public:
     static constexpr const char* kRegionOutside =
         "The selected region is outside this sound. Select a new region or clear it.";
     static constexpr const char* kChannelFailed = "This channel could not be prepared for playback.";
+    // "Hit.wav could not be read: the file is damaged or incomplete."
+    static std::string unreadableSentence(const std::string& file);
 
     PreviewTasks(LibraryModelContext& model, PreviewFolders folders = {});
 

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Sha256.h"
 #include "platform/Task.h"
+#include "storage/library/FileNameText.h"
 #include "storage/library/LibraryScan.h"
 #include "storage/library/LibraryStore.h"
 #include "storage/analysis/PropertyList.h"
@@ -50,35 +51,13 @@ bool isPackage(const std::filesystem::path& folder) {
     return ::stat((folder / "Contents" / "Info.plist").c_str(), &info) == 0;
 }
 
-bool isValidUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80             ? 1
-                             : (lead & 0xE0) == 0xC0 ? 2
-                             : (lead & 0xF0) == 0xE0 ? 3
-                             : (lead & 0xF8) == 0xF0 ? 4
-                                                     : 0;
-        if (length == 0 || i + length > text.size() || (length == 2 && lead < 0xC2)) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
-
 void throwIfCancelled(const std::stop_token& stop) {
     if (stop.stop_requested()) {
         throw CancellationError();
     }
 }
 
-// The folder's entries, sorted by name; hidden names and names that are not UTF-8 left out.
+// The folder's entries as the file system's bytes, sorted by name; hidden names left out.
 std::vector<std::string> sortedNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     DIR* listing = ::opendir(folder.c_str());
@@ -87,7 +66,7 @@ std::vector<std::string> sortedNames(const std::filesystem::path& folder) {
     }
     while (const dirent* record = ::readdir(listing)) {
         const std::string_view name(record->d_name);
-        if (!name.empty() && name.front() != '.' && isValidUTF8(name)) {
+        if (!name.empty() && name.front() != '.') {
             names.emplace_back(name);
         }
     }
@@ -176,7 +155,9 @@ std::vector<ListedAudioFile> AnalysisCaches::listAudioFiles(const std::filesyste
         }
         const double modified =
             static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) * 1e-9;
-        files.push_back({hexEncodeDigest(sha256(rel)), path,
+        // The identity is the scan's: the digest of the name's text, which for a name that is not UTF-8
+        // keeps its bytes (see `fileNameText`).
+        files.push_back({hexEncodeDigest(sha256(fileNameText(rel))), path,
                          fileSignature(static_cast<std::int64_t>(info.st_size), modified)});
     }
     throwIfCancelled(stop);

@@ -262,7 +262,13 @@ public:
         }
         std::optional<PeakSnapshot> peaks;
         try {
-            peaks = computePeaks(files_[index], kLibraryWaveformSlices, stop_);
+            // A file that does not decode whole (a copy cut inside its data, frames that fail) gets no
+            // waveform: it is counted and named among the files that could not be read, rather than
+            // listed with a length and heights that playing it would not give.
+            PeakReading reading = readPeaks(files_[index], kLibraryWaveformSlices, stop_);
+            if (reading.whole) {
+                peaks = std::move(reading.peaks);
+            }
         } catch (const std::exception&) {
             peaks.reset(); // out of memory and the like: this file has no waveform
         }

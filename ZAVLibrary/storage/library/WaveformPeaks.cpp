@@ -111,19 +111,20 @@ std::optional<std::int64_t> countFrames(AudioFileReader& reader, const std::stop
 
 } // namespace
 
-std::optional<PeakSnapshot> computePeaks(AudioFileReader& reader, std::size_t bins, std::stop_token stop) {
+PeakReading readPeaks(AudioFileReader& reader, std::size_t bins, std::stop_token stop) {
+    PeakReading reading;
     if (bins == 0) {
-        return std::nullopt;
+        return reading;
     }
     const AudioFileFormat format = reader.format();
     const std::size_t channels = format.channelCount;
     if (!(format.sampleRate > 0) || channels == 0) {
-        return std::nullopt;
+        return reading;
     }
     const std::optional<std::int64_t> stated =
         format.frameCount ? format.frameCount : countFrames(reader, stop);
     if (!stated || *stated <= 0) {
-        return std::nullopt;
+        return reading;
     }
     const std::int64_t length = *stated;
 
@@ -138,9 +139,11 @@ std::optional<PeakSnapshot> computePeaks(AudioFileReader& reader, std::size_t bi
     const Slicer slicer(length, bins);
 
     std::int64_t position = 0;
+    const AudioFileCompleteness completeness = reader.completeness();
+    bool damaged = completeness.cutShort;
     while (position < length) {
         if (stop.stop_requested()) {
-            return std::nullopt;
+            return reading;
         }
         // A failed or empty read is tried again with half the size, down to one frame.
         std::size_t request =
@@ -151,6 +154,7 @@ std::optional<PeakSnapshot> computePeaks(AudioFileReader& reader, std::size_t bi
                 count = std::min(reader.read(pointers, request), request);
             } catch (const AudioFileError&) {
                 count = 0;
+                damaged = true;
             }
             if (count > 0 || request < 2) {
                 break;
@@ -203,18 +207,29 @@ std::optional<PeakSnapshot> computePeaks(AudioFileReader& reader, std::size_t bi
             }
         }
     }
-    return peaks;
+    // A length that is exact must be reached; an estimated one may be missed by what the encoder padded.
+    reading.whole = !damaged && position > 0 && (position >= length || !completeness.exactLength);
+    reading.peaks = std::move(peaks);
+    return reading;
 }
 
-std::optional<PeakSnapshot> computePeaks(const std::filesystem::path& file, std::size_t bins,
-                                         std::stop_token stop) {
+std::optional<PeakSnapshot> computePeaks(AudioFileReader& reader, std::size_t bins, std::stop_token stop) {
+    return readPeaks(reader, bins, std::move(stop)).peaks;
+}
+
+PeakReading readPeaks(const std::filesystem::path& file, std::size_t bins, std::stop_token stop) {
     std::unique_ptr<AudioFileReader> reader;
     try {
         reader = openAudioFile(file);
     } catch (const AudioFileError&) {
-        return std::nullopt;
+        return {};
     }
-    return computePeaks(*reader, bins, std::move(stop));
+    return readPeaks(*reader, bins, std::move(stop));
+}
+
+std::optional<PeakSnapshot> computePeaks(const std::filesystem::path& file, std::size_t bins,
+                                         std::stop_token stop) {
+    return readPeaks(file, bins, std::move(stop)).peaks;
 }
 
 } // namespace zav

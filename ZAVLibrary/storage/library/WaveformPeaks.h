@@ -36,4 +36,15 @@ std::optional<PeakSnapshot> computePeaks(const std::filesystem::path& file, std:
 std::optional<PeakSnapshot> computePeaks(AudioFileReader& reader, std::size_t bins,
                                          std::stop_token stop = {});
 
+// A waveform as `computePeaks` makes it, and whether the file decoded whole: no read error, at least
+// one frame, and every frame of a length the container states exactly (see `AudioFileFormat`), from a
+// header that promised no more than the file holds. A file that is not whole plays cut short or not at
+// all, whatever its waveform shows.
+struct PeakReading {
+    std::optional<PeakSnapshot> peaks;
+    bool whole = false;
+};
+PeakReading readPeaks(const std::filesystem::path& file, std::size_t bins, std::stop_token stop = {});
+PeakReading readPeaks(AudioFileReader& reader, std::size_t bins, std::stop_token stop = {});
+
 } // namespace zav

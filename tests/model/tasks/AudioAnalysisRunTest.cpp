@@ -1,4 +1,5 @@
 #include "AnalysisTasksFixture.h"
+#include "storage/library/FileNameText.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,31 @@ protected:
     const LibrarySnapshot::Item& item(const std::string& rel) { return *model->byID().find(idOf(rel)); }
 };
 
-TEST_F(AudioAnalysisRunTest, aLibraryWithUnreadableFilesEndsSayingHowManyCouldNotBeRead) {
+// A sound whose name is not UTF-8 is listed under its name's text (which keeps the bytes); it is
+// measured, tagged and heard through the file those bytes name, like any other, and never counted
+// among the unreadable.
+TEST_F(AudioAnalysisRunTest, aSoundWhoseNameIsNotUTF8IsAnalysedLikeTheOthers) {
+    openModel();
+    const std::string bytes = "Pack/caf\xE9 \xFF.wav";
+    const std::string text = fileNameText(bytes);
+    writeSound("Pack/plain.wav");
+    writeSound(bytes);
+    ASSERT_FALSE(fs::exists(library / text)) << "only the bytes name a file";
+    LibraryScanResult result;
+    result.library.root = library.string();
+    result.library.items = {testing::itemAt("Pack/plain.wav"), testing::itemAt(text)};
+    model->applyLibrarySnapshot(std::move(result));
+    settlePass();
+    ASSERT_TRUE(queue.runUntil([this] { return idle(); }));
+    EXPECT_TRUE(model->content().measurements.contains(idOf(text)));
+    EXPECT_TRUE(model->content().soundClasses.contains(idOf(text)));
+    analyse();
+    EXPECT_EQ(smart().audioIndexStatus(), "All sounds analyzed");
+    EXPECT_EQ(smart().audioIndexSkipped(), 0);
+    EXPECT_TRUE(model->content().audioValidIDs.contains(idOf(text)));
+}
+
+TEST_F(AudioAnalysisRunTest, aLibraryWithUnreadableFilesEndsSayingHowManyCouldNotBeReadAndNamesThem) {
     std::vector<std::string> rels = names(1197);
     for (const std::string bad : {"Pack/bad_1.wav", "Pack/bad_2.wav", "Pack/bad_3.wav"}) {
         rels.push_back(bad);
@@ -67,12 +92,18 @@ TEST_F(AudioAnalysisRunTest, aLibraryWithUnreadableFilesEndsSayingHowManyCouldNo
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->outcome, Outcome::done);
     EXPECT_EQ(entry->details,
-              (std::vector<std::string>{"Analyzed 1,200 sounds", "3 sounds could not be read",
+              (std::vector<std::string>{"Analyzed 1,200 sounds", "3 sounds could not be read", "Pack/bad_1.wav",
+                                        "Pack/bad_2.wav", "Pack/bad_3.wav",
                                         "Search by description and similar sounds are ready"}));
     EXPECT_FALSE(model->content().audioIndexing);
     EXPECT_FALSE(model->content().audioIndexTask.isValid());
     EXPECT_EQ(model->content().audioValidIDs.size(), 1197u);
     EXPECT_FALSE(model->content().audioValidIDs.contains(idOf("Pack/bad_2.wav")));
+    // Told, as the scan tells its unreadable files; a second run over the same ones is not told again.
+    ASSERT_TRUE(model->activity().notice());
+    EXPECT_EQ(model->activity().notice()->message, "All sounds analyzed · 3 could not be read");
+    EXPECT_EQ(smart().unreadableTold(),
+              (std::vector<std::string>{"Pack/bad_1.wav", "Pack/bad_2.wav", "Pack/bad_3.wav"}));
 }
 
 TEST_F(AudioAnalysisRunTest, aLibraryOfOneSoundIsAnalyzedInTheSingular) {

@@ -5,6 +5,8 @@
 #include "platform/Sha256.h"
 #include "platform/Task.h"
 #include "platform/TestRun.h"
+#include "storage/library/FileNameText.h"
+#include "storage/library/LibraryScan.h"
 #include "storage/library/LibraryStore.h"
 #include "storage/analysis/PropertyList.h"
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace zav {
@@ -119,6 +122,29 @@ TEST(AnalysisCaches, ListingFindsSoundFilesInFolderOrderAndSkipsTheRest) {
     }
     EXPECT_EQ(rels, (std::vector<std::string>{"A.WAV", "Pack/Sub/deep.ogg", "Pack/hit.flac", "b.wav"}));
     EXPECT_TRUE(AnalysisCaches::listAudioFiles(root / "missing").empty());
+}
+
+// A name that is not UTF-8 is a sound like the others: listed under the identity the scan gives it
+// (the digest of its name's text), at the file its bytes name, so its analyses are made and found.
+TEST(AnalysisCaches, ListingTakesNamesThatAreNotUTF8UnderTheScansIdentity) {
+    const fs::path root = freshFolder("Odd names");
+    writeTone(root / "plain.wav");
+    writeTone(root / "Pack \xE9t\xE9" / "caf\xE9.wav"); // Latin-1 bytes
+    writeTone(root / "lone \xFF byte.flac");
+    const auto files = AnalysisCaches::listAudioFiles(root);
+    ASSERT_EQ(files.size(), 3u);
+    std::set<std::string> listed;
+    for (const auto& file : files) {
+        EXPECT_TRUE(fs::is_regular_file(file.file)) << file.file;
+        listed.insert(file.id);
+    }
+    const ScanOutput scan = performScan(root, nullptr);
+    std::set<std::string> scanned;
+    for (const auto& item : scan.result.library.items) {
+        scanned.insert(item.id);
+    }
+    EXPECT_EQ(listed, scanned);
+    EXPECT_TRUE(listed.contains(idOf(fileNameText("lone \xFF byte.flac"))));
 }
 
 TEST(AnalysisCaches, ListingThrowsWhenCancelled) {

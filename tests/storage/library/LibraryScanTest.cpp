@@ -632,6 +632,28 @@ TEST(LibraryScan, namesThatAreNotUTF8AreListedAndLeadBackToTheirFiles) {
     EXPECT_EQ(second.stats.removedFiles, 0);
 }
 
+// A copy cut inside its data keeps a header that states the whole length: it is counted and named
+// among the files that could not be read, with no waveform, scan after scan; what is whole is drawn.
+TEST(LibraryScan, aCopyCutInsideItsDataIsNamedAmongTheUnreadable) {
+    const auto root = libraryFolder("cut");
+    addSound(root, "Good/whole.wav");
+    addSound(root, "Good/whole.flac");
+    ASSERT_TRUE(test_sounds::writeCutSound(root / "Cut/half.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(test_sounds::writeCutSound(root / "Cut/frames.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const ScanOutput first = performScan(root, nullptr);
+    const LibraryIndex index = indexOf(root, first);
+    const ScanOutput second = performScan(root, &index);
+    for (const ScanOutput* output : {&first, &second}) {
+        EXPECT_EQ(output->stats.noWaveform, 2);
+        EXPECT_EQ(std::set<std::string>(output->stats.unreadable.begin(), output->stats.unreadable.end()),
+                  (std::set<std::string>{"Cut/half.wav", "Cut/frames.flac"}));
+        EXPECT_EQ(output->result.library.items.size(), 4u);
+        for (const char* rel : {"Good/whole.wav", "Good/whole.flac"}) {
+            EXPECT_TRUE(output->result.peaks.contains(hexEncodeDigest(sha256(rel)))) << rel;
+        }
+    }
+}
+
 TEST(LibraryScan, everyFileThatCannotBeReadIsNamedUpToTheLimit) {
     const auto root = libraryFolder("unreadable");
     addSound(root, "Good/fine.wav");

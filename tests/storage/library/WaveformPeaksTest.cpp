@@ -39,6 +39,8 @@ public:
     int failedReads = 0;
 
     const AudioFileFormat& format() const override { return format_; }
+    AudioFileCompleteness completeness() const override { return completeness_; }
+    void setExactLength(bool exact) { completeness_.exactLength = exact; }
 
     std::size_t read(std::span<float* const> channels, std::size_t frameCount) override {
         ++reads;
@@ -66,6 +68,7 @@ public:
 private:
     Channels samples_;
     AudioFileFormat format_;
+    AudioFileCompleteness completeness_;
     std::int64_t position_ = 0;
 };
 
@@ -328,6 +331,73 @@ TEST(WaveformPeaks, soundFilesOfEveryFormatGiveTheirWaveform) {
             EXPECT_GE(peaks->p[slice], 90) << slice;
         }
     }
+}
+
+// Whether a file decoded whole: what plays to its end is whole, whatever its format; a copy cut inside
+// its data is not, though its header is intact and it still draws the part that is there.
+TEST(WaveformPeaks, aFileCutInsideItsDataDoesNotDecodeWhole) {
+    const auto folder = folderFor("whole");
+    struct Case {
+        const char* file;
+        int format; // 0: m4a
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false},
+        {"tone.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, false},
+        {"tone.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, false},
+        {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false},
+        {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false},
+        {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, false},
+        {"tone.m4a", 0, false},
+        {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+        {"cut float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true},
+        {"cut.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true},
+        {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto file = folder / c.file;
+        const Channels tone = test_sounds::sine(1, 44100, 44100, 440, 0.5f);
+        const bool written = c.cut           ? test_sounds::writeCutSound(file, c.format)
+                             : c.format == 0 ? test_sounds::writeM4a(file, tone, 44100)
+                                             : test_sounds::writeSound(file, tone, 44100, c.format);
+        if (!written) {
+            ASSERT_TRUE(c.format == 0 || (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) << "not written";
+            continue;
+        }
+        const PeakReading reading = readPeaks(file, kLibraryWaveformSlices);
+        EXPECT_EQ(reading.whole, !c.cut);
+        if (!c.cut) {
+            ASSERT_TRUE(reading.peaks);
+            EXPECT_EQ(reading.peaks, computePeaks(file, kLibraryWaveformSlices));
+        }
+        if (c.cut && (c.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) {
+            // The header is intact: the part that is there is drawn, rising to the tone's height.
+            ASSERT_TRUE(reading.peaks);
+            EXPECT_GE(reading.peaks->p.front(), 90);
+        }
+    }
+}
+
+TEST(WaveformPeaks, aShortReadIsDamageOnlyWhereTheLengthIsExact) {
+    // 9000 frames stated, 6000 there: an exact length that is not reached is damage; an estimated one
+    // (a compressed stream's) may be missed.
+    for (const bool exact : {true, false}) {
+        SCOPED_TRACE(exact);
+        MemoryReader reader(Channels(1, std::vector<float>(6000, 0.5f)), 9000, 9000);
+        reader.setExactLength(exact);
+        const PeakReading reading = readPeaks(reader, 90);
+        ASSERT_TRUE(reading.peaks);
+        EXPECT_EQ(reading.whole, !exact);
+    }
+    // A read that fails part-way is damage whatever the length.
+    MemoryReader failing(Channels(1, std::vector<float>(9000, 0.5f)), 9000, 9000);
+    failing.failFrom = 4096;
+    EXPECT_FALSE(readPeaks(failing, 90).whole);
+    // And nothing decoded at all is not a sound.
+    MemoryReader empty(Channels(1, std::vector<float>{}), 8000, 16000);
+    EXPECT_FALSE(readPeaks(empty, 90).whole);
 }
 
 TEST(WaveformPeaks, filesThatAreNoSoundGiveNothing) {
