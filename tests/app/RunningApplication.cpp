@@ -9,7 +9,6 @@
 #include "controls/menus/NativeCommandMenu.h"
 #include "pages/explorer/NativeExplorerController.h"
 #include "platform/ThreadPool.h"
-#include "platform/UserDefaults.h"
 #include "player/DevicePlayerServices.h"
 
 #include <QAbstractButton>
@@ -104,7 +103,7 @@ RunningApplication::RunningApplication(std::shared_ptr<testing::TemporaryFolder>
     AppDelegate::Options options;
     options.quit = [] {};
     ApplicationServices services = makeApplicationServices(queue_);
-    services.model.player = makeDevicePlayerServices(queue_, soundServer(), UserDefaults::standard());
+    services.model.player = makeDevicePlayerServices(queue_, soundServer());
     delegate_ = std::make_unique<AppDelegate>(queue_, std::move(services), std::move(options));
     delegate_->buildMainMenu();
     delegate_->applicationDidFinishLaunching();
@@ -214,7 +213,13 @@ void RunningApplication::walkFirstRunSetup() {
 
 bool RunningApplication::waitForOutputReadings() {
     const int from = soundServer().listings();
-    const bool read = waitFor([&] { return soundServer().listings() >= from + 2; }, std::chrono::seconds(15));
+    // The program listens to the server it found; a test that named another one meanwhile has it
+    // found again, as a restarted server would be.
+    soundServer().rewatch();
+    const bool first = waitFor([&] { return soundServer().listings() >= from + 1; }, std::chrono::seconds(15));
+    soundServer().rewatch();
+    const bool read =
+        first && waitFor([&] { return soundServer().listings() >= from + 2; }, std::chrono::seconds(15));
     waitFor([] { return false; }, std::chrono::milliseconds(50)); // the last reading is compared
     return read;
 }

@@ -176,6 +176,7 @@ void NativeSettingsController::switchOutputDevice(int index) {
         if (presentFailure) {
             presentFailure(failure);
         }
+        fillOutputs(); // the output that still is the default
         return;
     }
     confirm();

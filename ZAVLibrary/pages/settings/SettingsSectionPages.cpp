@@ -405,7 +405,8 @@ void NativeSettingsController::fillOutputs() {
         outputUIDs_.push_back(device.uid);
     }
     outputs_->removeAllItems();
-    outputs_->addItems(names);
+    // An empty box would say nothing: the line says why there is nothing to choose.
+    outputs_->addItems(names.isEmpty() ? QStringList{QStringLiteral("No output device")} : names);
     const auto current = std::find(outputUIDs_.begin(), outputUIDs_.end(), snapshot.defaultUID.value_or(""));
     if (current != outputUIDs_.end()) {
         outputs_->selectItem(static_cast<int>(current - outputUIDs_.begin()));
