@@ -50,23 +50,6 @@ ScreenRect dropdownFrame(bool aboveInsideWindow, const ScreenRect& anchor, doubl
     return frame;
 }
 
-ScreenRect commandMenuFrame(const ScreenRect& anchor, double width, double height, const ScreenRect& area) {
-    ScreenRect frame = dropdownFrame(false, anchor, width, height, area);
-    if (frame.height >= height)
-        return frame;
-    const double below = std::max(anchor.minY() - area.minY() - 6, 0.0);
-    const double above = std::max(area.maxY() - anchor.maxY() - 6, 0.0);
-    frame.height = std::min(height, std::max(1.0, area.height));
-    if (below >= frame.height)
-        frame.y = anchor.minY() - frame.height - 6;
-    else if (above >= frame.height)
-        frame.y = anchor.maxY() + 6;
-    else // toward the larger side, as far as the area goes
-        frame.y = above > below ? anchor.maxY() + 6 : anchor.minY() - frame.height - 6;
-    frame.y = std::min(std::max(frame.y, area.minY()), area.maxY() - frame.height);
-    return frame;
-}
-
 ChoiceMenuSize choiceMenuSize(double anchorWidth, double widestTitle, bool hasImages, int rowCount) {
     const double textWidth = std::ceil(std::max(widestTitle, 0.0));
     const int rows = std::max(rowCount, 0);
@@ -86,6 +69,10 @@ CommandLevelSize commandLevelSize(std::optional<double> widestTitle, int rowCoun
     const double wanted = std::clamp(widestTitle.value_or(0) + 76, 200.0, 380.0);
     size.width = std::min(wanted, std::max(areaWidth, 1.0));
     return size;
+}
+
+bool commandLevelScrolls(double frameHeight, const CommandLevelSize& size) {
+    return frameHeight - 44 < size.contentHeight;
 }
 
 ScreenRect submenuFrame(ScreenPoint position, double width, double wantedHeight, const ScreenRect& area,

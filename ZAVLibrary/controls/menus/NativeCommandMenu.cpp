@@ -200,15 +200,14 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
     } else {
         const ScreenRect anchorRect = screenRectOf(*anchor);
         const bool againstAnchor = isControl(*anchor) && position.x == anchorRect.minX();
-        frame = commandMenuFrame(againstAnchor ? anchorRect : ScreenRect{position.x, position.y, 0, 0},
-                                 size.width, size.height, area);
+        frame = dropdownFrame(false, againstAnchor ? anchorRect : ScreenRect{position.x, position.y, 0, 0},
+                              size.width, size.height, area);
     }
 
     NativeDropdownSurface* panel = NativeDropdownSurface::make(window, position, frame);
     panel->setAccessibleName(title);
     NativeSurface& card = panel->surface();
     const int width = static_cast<int>(frame.width);
-    const int height = static_cast<int>(frame.height);
     auto* header = new CommandMenuHeader(title, card); // owned by the card
     header->setGeometry(16, 12, std::max(width - 32, 0), 16);
     auto* divider = new NativeCommandDivider(&card); // owned by the card
@@ -219,8 +218,8 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
     auto* scroll = new NativeContentScrollView; // owned by the card
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(height - 44 < size.contentHeight ? Qt::ScrollBarAsNeeded
-                                                                        : Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(commandLevelScrolls(frame.height, size) ? Qt::ScrollBarAsNeeded
+                                                                               : Qt::ScrollBarAlwaysOff);
     pinToEdgesWithInsets(*scroll, card, kCommandHeaderHeight, 6, 6, 6);
     scroll->show();
     auto* document = new NativeChoiceDocument; // owned by the scroll view
