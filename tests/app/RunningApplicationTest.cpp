@@ -3484,8 +3484,8 @@ TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplica
     ASSERT_TRUE(running.waitFor([&] { return windows->discovery() && windows->discovery()->window().isVisible(); }));
     NativeDiscoveryController& discovery = *windows->discovery();
     EXPECT_EQ(discovery.roots().size(), 1u);
-    EXPECT_EQ(discovery.summary().text(),
-              QStringLiteral("Choose a central library folder to scan. Files stay untouched until approval."));
+    // A source folder and no central folder: ready, and Scan says what it still waits for.
+    EXPECT_EQ(discovery.summary().text(), QStringLiteral("Ready to scan. Files stay untouched until approval."));
     EXPECT_FALSE(discovery.scanButton().isEnabled());
     EXPECT_FALSE(discovery.scanButton().toolTip().isEmpty());
 
