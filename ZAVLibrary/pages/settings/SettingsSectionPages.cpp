@@ -202,10 +202,16 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::generalGroups() 
                                              NativeBetaFeedback::shared().present(window, model_, "settings");
                                          },
                                          QStringLiteral("settingsFeedback"));
-    auto feedback = makeGroup(settingsViews(
-        makeDescribedRow(QStringLiteral("Feedback"),
-                         QStringLiteral("Tell us what works, what doesn't and what you'd add. Anonymous."),
-                         std::move(feedbackButton))));
+    // A build without a feedback address says so, rather than taking words it could never send.
+    const bool sends = NativeBetaFeedback::shared().sendsFeedback && NativeBetaFeedback::shared().sendsFeedback();
+    if (!sends) {
+        notInThisBuild(feedbackButton.get(), QStringLiteral("This build sends no feedback."));
+    }
+    auto feedback = makeGroup(settingsViews(makeDescribedRow(
+        QStringLiteral("Feedback"),
+        sends ? QStringLiteral("Tell us what works, what doesn't and what you'd add. Anonymous.")
+              : QStringLiteral("This build sends no feedback: it names no feedback service to send it to."),
+        std::move(feedbackButton))));
     auto startOverButton = settingsButton(QStringLiteral("Start Over…"), QStringLiteral("arrow.clockwise"),
                                           [this] {
                                               if (onStartOver) {
