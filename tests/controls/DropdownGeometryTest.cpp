@@ -132,6 +132,9 @@ TEST(DropdownGeometry, commandLevelSizes) {
     EXPECT_EQ(commandLevelSize(3000, 1, 0, -20).width, 1);
     EXPECT_EQ(commandLevelSize(std::nullopt, 1, 0, 1000).width, 200);
     EXPECT_EQ(commandLevelSize(250, 1, 0, 1000).width, 326);
+    // Rows with a chevron or a trailing checkmark take 8 more for it.
+    EXPECT_EQ(commandLevelSize(250, 1, 0, 1000, true).width, 334);
+    EXPECT_EQ(commandLevelSize(40, 1, 0, 1000, true).width, 200) << "the 200 minimum holds";
 }
 
 TEST(DropdownGeometry, submenusOpenRightOrFlipLeftAtTheEdge) {

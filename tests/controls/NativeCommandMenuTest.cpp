@@ -184,6 +184,29 @@ TEST_F(NativeCommandMenuTest, aContextMenuAtTheFootGoesUpAndScrollsWhatTheRoomAb
     window.grab().save("command-menu-scroll-arrows.png");
 }
 
+// A submenu of pools, each with its colour and the current one checked (drawn bolder, with a trailing
+// checkmark): every title shows whole, the checked one's too.
+TEST_F(NativeCommandMenuTest, aCheckedRowWithAnImageShowsItsWholeTitle) {
+    QMenu menu("Sound");
+    QMenu* pools = menu.addMenu(QStringLiteral("Move to pool"));
+    QPixmap swatch(16, 16);
+    swatch.fill(Qt::magenta);
+    for (const char* name : {"Ambience", "Music & Stingers", "Foley & Movement Extras", "UI"}) {
+        QAction* pool = pools->addAction(QIcon(swatch), QString::fromUtf8(name));
+        pool->setCheckable(true);
+        pool->setChecked(std::string_view(name).starts_with("Music") || std::string_view(name).starts_with("Foley"));
+    }
+    NativeCommandMenu* opened = present(menu);
+    opened->openSubmenu(0, 0);
+    ASSERT_EQ(opened->levelCount(), 2);
+    const NativeCommandMenu::Level& level = opened->level(1);
+    ASSERT_EQ(level.rows.size(), 4u);
+    for (const auto& row : level.rows) {
+        EXPECT_TRUE(row->showsWholeTitle()) << row->title().toStdString() << " in " << level.panel->width();
+    }
+    EXPECT_TRUE(level.rows[2]->isSelected());
+}
+
 TEST_F(NativeCommandMenuTest, destructiveItems) {
     QMenu menu;
     QAction* trash = add(menu, "Move to Trash…");

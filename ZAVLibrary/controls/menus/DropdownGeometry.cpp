@@ -61,12 +61,12 @@ ChoiceMenuSize choiceMenuSize(double anchorWidth, double widestTitle, bool hasIm
 }
 
 CommandLevelSize commandLevelSize(std::optional<double> widestTitle, int rowCount, int separatorCount,
-                                  double areaWidth) {
+                                  double areaWidth, bool trailingMarks) {
     CommandLevelSize size;
     size.contentHeight =
         kMenuRowHeight * std::max(rowCount, 0) + kMenuSeparatorHeight * std::max(separatorCount, 0);
     size.height = std::min(size.contentHeight + 44, 560.0);
-    const double wanted = std::clamp(widestTitle.value_or(0) + 76, 200.0, 380.0);
+    const double wanted = std::clamp(widestTitle.value_or(0) + (trailingMarks ? 84 : 76), 200.0, 380.0);
     size.width = std::min(wanted, std::max(areaWidth, 1.0));
     return size;
 }

@@ -76,7 +76,9 @@ ChoiceMenuSize choiceMenuSize(double anchorWidth, double widestTitle, bool hasIm
 
 // One level of the command menu: its rows and separators need `contentHeight`; it wants that + 44, at
 // most 560; its width is the widest title + 76 (76 without titles) within 200…380, then at most the
-// area's width (never below 1).
+// area's width (never below 1). A level whose rows carry a trailing mark (a submenu's chevron, or the
+// checkmark of a checked row with an image) takes 8 more, so that the title still shows whole beside it
+// inside the rows' 6-point margins.
 struct CommandLevelSize {
     double width = 0;
     double height = 0;
@@ -84,7 +86,7 @@ struct CommandLevelSize {
     friend bool operator==(const CommandLevelSize&, const CommandLevelSize&) = default;
 };
 CommandLevelSize commandLevelSize(std::optional<double> widestTitle, int rowCount, int separatorCount,
-                                  double areaWidth);
+                                  double areaWidth, bool trailingMarks = false);
 
 // Whether a command-menu level of `frameHeight` shows its scroller: its rows, under the 38 of the header
 // and over a 6 margin, need more than it has.

@@ -175,9 +175,12 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
 
     const ScreenRect area = menuArea(window);
     const QFontMetricsF metrics(systemFont(13, QFont::Medium));
+    // A checked row draws its title in the bolder weight.
+    const QFontMetricsF checkedMetrics(systemFont(13, QFont::DemiBold));
     std::optional<double> widest;
     int rowCount = 0;
     int separatorCount = 0;
+    bool trailingMarks = false;
     for (const QAction* item : visible) {
         if (item->isSeparator()) {
             ++separatorCount;
@@ -186,10 +189,12 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
         ++rowCount;
         const QString keys = item->shortcut().toString(QKeySequence::NativeText);
         // A key shown beside the title widens the row by the key and a gap.
-        const double keyWidth = keys.isEmpty() ? 0 : metrics.horizontalAdvance(keys) + 16;
-        widest = std::max(widest.value_or(0), metrics.horizontalAdvance(menuItemTitle(*item)) + keyWidth);
+        const double keyWidth = keys.isEmpty() ? 0 : QFontMetricsF(systemFont(13)).horizontalAdvance(keys) + 16;
+        const QFontMetricsF& titleMetrics = item->isChecked() ? checkedMetrics : metrics;
+        widest = std::max(widest.value_or(0), titleMetrics.horizontalAdvance(menuItemTitle(*item)) + keyWidth);
+        trailingMarks = trailingMarks || item->menu() != nullptr || (item->isChecked() && itemImage(*item));
     }
-    const CommandLevelSize size = commandLevelSize(widest, rowCount, separatorCount, area.width);
+    const CommandLevelSize size = commandLevelSize(widest, rowCount, separatorCount, area.width, trailingMarks);
 
     ScreenRect frame;
     if (source != nullptr && !levels_.empty()) {
