@@ -3883,6 +3883,7 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }, std::chrono::seconds(10)));
     ASSERT_TRUE(server.unloadModule(*sink));
     EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); }, std::chrono::seconds(15)));
+    settle(); // the program has heard the output go (a click while it hears so is another matter)
     EXPECT_TRUE(clickRow(0)) << "the window answers";
     EXPECT_TRUE(saysNoOutput()) << "status: " << model.status();
 

@@ -17,6 +17,7 @@
 #include "shell/NativeWindowController.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
@@ -63,6 +64,14 @@ NativeMenuScrollArrow* shownArrow(const NativeCommandMenu::Level& level, NativeM
         }
     }
     return nullptr;
+}
+
+// A right click with the real pointer at `point` of the window `top`: the press opens the menu (as the
+// desktop's menus open on the press), the release follows.
+void rightClick(QWidget& top, QPoint point) {
+    QTest::mouseMove(top.windowHandle(), point);
+    QTest::mousePress(top.windowHandle(), Qt::RightButton, Qt::NoModifier, point);
+    QTest::mouseRelease(top.windowHandle(), Qt::RightButton, Qt::NoModifier, point);
 }
 
 } // namespace
@@ -160,23 +169,30 @@ void rowsMenuInASmallWindowSteps(RunningApplication& running) {
     top.resize(small);
     ASSERT_TRUE(running.waitFor([&] { return top.size().height() <= 640; })) << "the window would not shrink";
     running.settle();
-    // The lowest row that shows whole.
-    int lowest = -1;
-    for (int row = 0; row < list->model()->rowCount(); ++row) {
-        const QRect rect = list->visualRect(list->model()->index(row, 1));
-        if (!rect.isEmpty() && list->viewport()->rect().contains(rect)) {
-            lowest = row;
+    // The highest and the lowest row that show whole, where the pointer reaches the list (the header
+    // floats over its top), as the list stands now.
+    const auto reachableRows = [&] {
+        std::pair<int, int> rows{-1, -1};
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QRect rect = list->visualRect(list->model()->index(row, 1));
+            const QWidget* under = QApplication::widgetAt(list->viewport()->mapToGlobal(rect.center()));
+            if (!rect.isEmpty() && list->viewport()->rect().contains(rect) && under != nullptr &&
+                (under == list->viewport() || list->viewport()->isAncestorOf(under))) {
+                rows.first = rows.first < 0 ? row : rows.first;
+                rows.second = row;
+            }
         }
-    }
+        return rows;
+    };
+    const int lowest = reachableRows().second;
     ASSERT_GE(lowest, 0);
     const QPoint inList = list->visualRect(list->model()->index(lowest, 1)).center();
     const QPoint point = list->viewport()->mapTo(&top, inList);
     ASSERT_GT(point.y(), top.height() / 2) << "the row lies in the lower half";
 
-    // A right click with the real pointer.
-    QTest::mouseMove(top.windowHandle(), point);
-    QTest::mouseClick(top.windowHandle(), Qt::RightButton, Qt::NoModifier, point);
-    ASSERT_TRUE(running.waitFor([] { return NativeCommandMenu::current() != nullptr; }));
+    rightClick(top, point);
+    ASSERT_TRUE(running.waitFor([] { return NativeCommandMenu::current() != nullptr; }))
+        << "no menu at " << point.x() << "," << point.y() << " of " << top.width() << "x" << top.height();
     NativeCommandMenu* menu = NativeCommandMenu::current();
     test::advanceAnimations(400);
     const auto open = [&] { return NativeCommandMenu::current() == menu && menu->levelCount() > 0; };
@@ -184,7 +200,7 @@ void rowsMenuInASmallWindowSteps(RunningApplication& running) {
     const NativeCommandMenu::Level& root = menu->level(0);
     ASSERT_GE(root.rows.size(), 12u);
     const QRect panel(root.panel->mapTo(&top, QPoint()), root.panel->size());
-    const QRect window = top.rect();
+    QRect window = top.rect();
     EXPECT_TRUE(window.contains(panel)) << "the menu stays inside the window";
     EXPECT_EQ(panel.bottom() + 1, point.y() - 6) << "above the pointer, 6 points from it";
     EXPECT_GE(panel.top(), 8) << "shrunk to the room above";
@@ -216,13 +232,27 @@ void rowsMenuInASmallWindowSteps(RunningApplication& running) {
     EXPECT_TRUE(running.waitFor([&] { return last && last->isFocused(); })) << "the pointer reaches the last item";
     saveLightAndDark(top, QStringLiteral("running-application-row-menu-scrolled"));
     NativeCommandMenu::dismissCurrent(false);
+    test::advanceAnimations(400); // the closed menu leaves the window
     running.settle();
 
-    // "Move to pool": from a row higher up, so that its row shows without scrolling.
-    const QPoint upper = list->viewport()->mapTo(&top, list->visualRect(list->model()->index(0, 1)).center());
-    QTest::mouseMove(top.windowHandle(), upper);
-    QTest::mouseClick(top.windowHandle(), Qt::RightButton, Qt::NoModifier, upper);
-    ASSERT_TRUE(running.waitFor([] { return NativeCommandMenu::current() != nullptr; }));
+    // "Move to pool", in the window at its own size: from the lowest row, so that the submenu opens near
+    // the window's foot.
+    top.resize(before);
+    ASSERT_TRUE(running.waitFor([&] { return top.size() == before; }));
+    running.settle();
+    const int footRow = reachableRows().second;
+    ASSERT_GE(footRow, 0);
+    const QPoint chosen =
+        list->viewport()->mapTo(&top, list->visualRect(list->model()->index(footRow, 1)).center());
+    QTest::mouseMove(top.windowHandle(), chosen);
+    QTest::mouseClick(top.windowHandle(), Qt::LeftButton, Qt::NoModifier, chosen); // the row is chosen first
+    running.settle();
+    // Where the row is now that the player dock took its room.
+    const QPoint upper =
+        list->viewport()->mapTo(&top, list->visualRect(list->model()->index(footRow, 1)).center());
+    rightClick(top, upper);
+    ASSERT_TRUE(running.waitFor([] { return NativeCommandMenu::current() != nullptr; }))
+        << "no menu at " << upper.x() << "," << upper.y();
     menu = NativeCommandMenu::current();
     test::advanceAnimations(400);
     ASSERT_TRUE(open());
@@ -238,19 +268,20 @@ void rowsMenuInASmallWindowSteps(RunningApplication& running) {
     ASSERT_TRUE(running.waitFor([&] { return open() && menu->levelCount() == 2; }));
     test::advanceAnimations(400);
     const NativeCommandMenu::Level& pools = menu->level(1);
+    window = top.rect();
     const QRect poolsPanel(pools.panel->mapTo(&top, QPoint()), pools.panel->size());
     EXPECT_TRUE(window.contains(poolsPanel)) << "the submenu stays inside the window";
     EXPECT_LE(poolsPanel.bottom(), window.bottom() - 8) << "clear of the window's bottom edge";
     ASSERT_FALSE(pools.rows.empty());
     for (const auto& entry : pools.rows) {
         EXPECT_TRUE(entry->showsWholeTitle()) << entry->title().toStdString() << " is cut in "
-                                              << poolsPanel.width() << " points";
+                                              << poolsPanel.width() << " points (its row " << entry->width()
+                                              << ", selected " << entry->isSelected() << ", image "
+                                              << entry->image().has_value() << ")";
     }
-    saveLightAndDark(top, QStringLiteral("running-application-move-to-pool-small-window"));
+    saveLightAndDark(top, QStringLiteral("running-application-move-to-pool-at-the-foot"));
     NativeCommandMenu::dismissCurrent(false);
-    running.settle();
-    top.resize(before);
-    EXPECT_TRUE(running.waitFor([&] { return top.size() == before; }));
+    test::advanceAnimations(400);
     running.settle();
 }
 

@@ -135,6 +135,7 @@ TEST(DropdownGeometry, commandLevelSizes) {
     // Rows with a chevron or a trailing checkmark take 8 more for it.
     EXPECT_EQ(commandLevelSize(250, 1, 0, 1000, true).width, 334);
     EXPECT_EQ(commandLevelSize(40, 1, 0, 1000, true).width, 200) << "the 200 minimum holds";
+    EXPECT_EQ(commandLevelSize(133.4, 1, 0, 1000, true).width, 218) << "a fraction of a point counts whole";
 }
 
 TEST(DropdownGeometry, submenusOpenRightOrFlipLeftAtTheEdge) {

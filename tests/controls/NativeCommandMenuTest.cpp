@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -108,8 +109,11 @@ TEST_F(NativeCommandMenuTest, sizesAndTitles) {
         add(many, QString("Sound %1").arg(index));
     NativeCommandMenu* opened = present(many);
     // 20 × 34 + 44 is capped at 560, and then at the 474 left below the anchor (more than above it):
-    // its top 6 under the anchor, never over it; the rest scrolls.
-    EXPECT_EQ(opened->level(0).panel->geometry(), QRect(40, 78, 200, 474));
+    // its top 6 under the anchor, never over it; the rest scrolls, and the level is wider by the
+    // scroller's width.
+    const int scroller = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(opened->level(0).panel->geometry(), QRect(40, 78, 200 + scroller, 474));
+    EXPECT_EQ(opened->level(0).rows.front()->width(), 200 - 12) << "the rows keep their width beside it";
     EXPECT_EQ(opened->level(0).rows.size(), 20u);
     EXPECT_EQ(opened->level(0).panel->accessibleName(), "Sounds");
     key(Qt::Key_Escape);
@@ -158,7 +162,8 @@ TEST_F(NativeCommandMenuTest, aContextMenuAtTheFootGoesUpAndScrollsWhatTheRoomAb
     settle();
     const NativeCommandMenu::Level& cut = NativeCommandMenu::current()->level(0);
     // 20 rows want 560; above the point there are 500 − 8 − 6 = 486.
-    EXPECT_EQ(cut.panel->geometry(), QRect(300, 8, 200, 486));
+    EXPECT_EQ(cut.panel->geometry(),
+              QRect(300, 8, 200 + QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent), 486));
     EXPECT_EQ(cut.panel->geometry().bottom() + 1, 500 - 6) << "6 over the point";
     auto [up, down] = arrows(cut);
     ASSERT_NE(up, nullptr);

@@ -66,7 +66,9 @@ CommandLevelSize commandLevelSize(std::optional<double> widestTitle, int rowCoun
     size.contentHeight =
         kMenuRowHeight * std::max(rowCount, 0) + kMenuSeparatorHeight * std::max(separatorCount, 0);
     size.height = std::min(size.contentHeight + 44, 560.0);
-    const double wanted = std::clamp(widestTitle.value_or(0) + (trailingMarks ? 84 : 76), 200.0, 380.0);
+    // Whole points: a title a fraction wider than its room is cut short.
+    const double wanted =
+        std::clamp(std::ceil(widestTitle.value_or(0)) + (trailingMarks ? 84 : 76), 200.0, 380.0);
     size.width = std::min(wanted, std::max(areaWidth, 1.0));
     return size;
 }

@@ -76,7 +76,7 @@ ChoiceMenuSize choiceMenuSize(double anchorWidth, double widestTitle, bool hasIm
 
 // One level of the command menu: its rows and separators need `contentHeight`; it wants that + 44, at
 // most 560; its width is the widest title + 76 (76 without titles) within 200…380, then at most the
-// area's width (never below 1). A level whose rows carry a trailing mark (a submenu's chevron, or the
+// area's width (never below 1); the title's width counts in whole points, rounded up. A level whose rows carry a trailing mark (a submenu's chevron, or the
 // checkmark of a checked row with an image) takes 8 more, so that the title still shows whole beside it
 // inside the rows' 6-point margins.
 struct CommandLevelSize {

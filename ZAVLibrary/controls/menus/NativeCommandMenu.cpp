@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -209,6 +210,12 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
                               size.width, size.height, area);
     }
 
+    if (commandLevelScrolls(frame.height, size)) {
+        // The scroller takes its width from the rows: the level grows by it, so that they keep theirs.
+        const double extent = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        frame.width = std::min(frame.width + extent, std::max(area.width, 1.0));
+        frame.x = std::max(std::min(frame.x, area.maxX() - frame.width), area.minX());
+    }
     NativeDropdownSurface* panel = NativeDropdownSurface::make(window, position, frame);
     panel->setAccessibleName(title);
     NativeSurface& card = panel->surface();
