@@ -38,7 +38,7 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-// The window drawn in both appearances, saved beside the test program.
+// A view drawn in both appearances, saved beside the test program.
 void saveLightAndDark(QWidget& top, const QString& name) {
     for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
         NativePalette::setMode(mode);
@@ -97,18 +97,30 @@ void chooseTheSystemOutputSteps(RunningApplication& running) {
         << "the first output is the default; status: " << model.status();
     model.stopPlayback();
 
-    running.delegate().showSettings();
+    // Settings › Audio output, as the person opens it.
+    const auto openOutputSection = [&] {
+        running.settle();
+        running.delegate().showSettings();
+        QWidget* button = running.find(QStringLiteral("settingsSection-output"));
+        EXPECT_NE(button, nullptr);
+        if (button != nullptr) {
+            running.click(*button);
+        }
+        EXPECT_TRUE(running.waitFor([&] { return running.find(QStringLiteral("settingsSectionPage-output")) != nullptr; }));
+        test::advanceAnimations(400);
+    };
+    openOutputSection();
     auto* settings = dynamic_cast<NativeSettingsController*>(running.window().page(QStringLiteral("settings")));
     ASSERT_NE(settings, nullptr);
-    settings->showSection("output");
     NativePopup& outputs = settings->outputPopup();
+    ASSERT_TRUE(running.waitFor([&] { return outputs.isVisible(); })) << "the row shows";
     const std::vector<QString> both{QStringLiteral("Room-A"), QStringLiteral("Room-B")};
     ASSERT_TRUE(running.waitFor([&] { return outputs.itemTitles() == both && outputs.indexOfSelectedItem() == 0; }))
         << outputs.itemTitles().size() << " outputs, the selected one " << outputs.indexOfSelectedItem();
 
     // The person opens the box and clicks the second output.
     const std::uint64_t changes = model.outputChanges();
-    running.click(outputs);
+    running.clickThroughWindow(outputs);
     ASSERT_TRUE(running.waitFor([] { return NativeChoiceMenu::current() != nullptr; }));
     NativeChoiceMenu* menu = NativeChoiceMenu::current();
     ASSERT_EQ(menu->rowCount(), 2);
@@ -116,13 +128,18 @@ void chooseTheSystemOutputSteps(RunningApplication& running) {
     NativeChoiceRow* second = menu->row(1);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->title(), QStringLiteral("Room-B"));
-    running.click(*second);
+    running.clickThroughWindow(*second);
     EXPECT_TRUE(running.waitFor([&] { return trimmed(server.pactl({"get-default-sink"}).value_or("")) == "zav_room_b"; }))
         << "the server's default sink is " << server.pactl({"get-default-sink"}).value_or("?");
     EXPECT_TRUE(running.waitFor([&] { return model.outputChanges() > changes; })) << "the program heard the switch";
     EXPECT_TRUE(running.waitFor([&] { return outputs.indexOfSelectedItem() == 1; })) << "the row shows the default";
     running.settle();
-    saveLightAndDark(running.mainWindow(), QStringLiteral("running-application-settings-output-choice"));
+    // The section's page alone: a change of appearance over the whole window would make it read the
+    // person's own appearance again.
+    openOutputSection();
+    ASSERT_NE(running.find(QStringLiteral("settingsSectionPage-output")), nullptr);
+    saveLightAndDark(*running.find(QStringLiteral("settingsSectionPage-output")),
+                     QStringLiteral("running-application-settings-output-choice"));
 
     // The next preview is heard on the chosen output, and nothing on the other.
     running.window().showScreen(QStringLiteral("explorer"));
@@ -144,15 +161,19 @@ void chooseTheSystemOutputSteps(RunningApplication& running) {
             start = end + 1;
         }
     }
-    running.delegate().showSettings();
-    settings->showSection("output");
+    openOutputSection();
     EXPECT_TRUE(running.waitFor([&] {
         return outputs.itemTitles() == std::vector<QString>{QStringLiteral("No output device")};
     }, std::chrono::seconds(15)))
         << outputs.itemTitles().size() << " entries";
     EXPECT_FALSE(outputs.isEnabled());
     running.settle();
-    saveLightAndDark(running.mainWindow(), QStringLiteral("running-application-settings-no-output"));
+    // The section's page alone: a change of appearance over the whole window would make it read the
+    // person's own appearance again.
+    openOutputSection();
+    ASSERT_NE(running.find(QStringLiteral("settingsSectionPage-output")), nullptr);
+    saveLightAndDark(*running.find(QStringLiteral("settingsSectionPage-output")),
+                     QStringLiteral("running-application-settings-no-output"));
     running.window().showScreen(QStringLiteral("explorer"));
     running.settle();
 }
