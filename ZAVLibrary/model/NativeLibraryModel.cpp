@@ -116,7 +116,7 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
         outputObserver_ = services_.player->observeDefaultOutput([weak = weak_from_this()] {
             if (auto model = weak.lock()) {
                 ++model->outputChanges_;
-                model->stopPlayback();
+                model->transport_->stopForOutputChange();
                 if (model->onChange) {
                     model->onChange(); // the settings show the new output
                 }

@@ -72,6 +72,9 @@ public:
                    std::optional<double> start, std::optional<bool> autoplay);
     void togglePlayback();
     void stopPlayback();
+    // The default output changed: the preview stops; one that the change cut off says so in the status
+    // line, as it would at its next tick.
+    void stopForOutputChange();
     void seek(double seconds);
     // Not a number counts as 0.
     void setVolume(float value);
