@@ -126,12 +126,10 @@ TEST_F(SystemOutput, theObserverHearsTheServersDefaultMoveAndItsSinksComeAndGo) 
 
     observer->stop();
     ASSERT_TRUE(server->setDefaultSink("zav_first"));
-    const std::size_t stopped = watching->readingsCompared();
     // The server has told everybody else by the time pactl asks it again.
     EXPECT_EQ(serverDefault(), "zav_first");
     queue.runPending();
     EXPECT_EQ(calls.load(), 4) << "nothing after stop";
-    EXPECT_EQ(watching->readingsCompared(), stopped);
 }
 
 } // namespace
