@@ -5,7 +5,6 @@
 #include "platform/AudioDevice.h"
 #include "platform/NullAudioDevice.h"
 #include "platform/TestRun.h"
-#include "platform/UserDefaults.h"
 #include "player/ChannelCopy.h"
 #include "player/DevicePreviewEngine.h"
 #include "player/OutputDevices.h"
@@ -105,10 +104,10 @@ void BM_ChannelCopyOfTenMinutesSixChannels(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelCopyOfTenMinutesSixChannels)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// One reading of the output devices through the device layer, as the observer makes every 2 s.
+// One reading of the output devices through the device layer, as the observer makes after each of the
+// sound server's events.
 void BM_OutputDeviceEnumeration(benchmark::State& state) {
-    UserDefaults defaults(testRunFolder() / "defaults.json");
-    OutputDevices::DeviceBackend backend(systemAudioDevice(), defaults);
+    OutputDevices::DeviceBackend backend(systemAudioDevice());
     std::size_t listed = 0;
     for (auto _ : state) {
         const auto snapshot = backend.snapshot();

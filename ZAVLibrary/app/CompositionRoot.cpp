@@ -35,7 +35,6 @@
 #include "platform/Places.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadPool.h"
-#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "player/DevicePlayerServices.h"
 #include "player/OutputDevices.h"
@@ -63,7 +62,7 @@ SettingsPageServices settingsServices(NativeLibraryModel& model, MainQueue& main
                                       std::shared_ptr<StudioMCPServer> server) {
     SettingsPageServices services;
     services.outputDevices =
-        std::make_shared<OutputDevices::DeviceBackend>(systemAudioDevice(), UserDefaults::standard());
+        std::make_shared<OutputDevices::DeviceBackend>(systemAudioDevice());
     // The Storage section lists thousands of files: off the main thread.
     services.background = &ThreadPool::shared().executor(TaskPriority::userInitiated);
     const auto access = [&notifications] {
@@ -119,7 +118,7 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
     services.desktop = std::make_shared<ShellDesktopHost>(*services.notifications);
     services.model.desktop = services.desktop;
     services.model.player =
-        makeDevicePlayerServices(mainQueue, systemAudioDevice(), UserDefaults::standard());
+        makeDevicePlayerServices(mainQueue, systemAudioDevice());
     services.model.projects = makeProjectServices(mainQueue);
     services.model.delivery = makeDeliveryServices();
     services.model.settings = std::make_shared<NativeSettingsServices>(mainQueue, homeFolder());

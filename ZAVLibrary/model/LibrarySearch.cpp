@@ -215,6 +215,7 @@ Task<void> LibrarySearch::translateQueryIfNeeded(std::weak_ptr<LibraryModelConte
         break;
     case NativeQueryTranslation::Outcome::Kind::needsLanguage:
         search.missingTranslationLanguage_ = std::move(outcome.text);
+        search.missingTranslationPackage_ = std::move(outcome.package);
         break;
     case NativeQueryTranslation::Outcome::Kind::unchanged:
         if (!guessQueryLanguage(query, search.translation_.recognizeLanguage)) {

@@ -141,6 +141,8 @@ public:
     const std::optional<std::string>& missingTranslationLanguage() const {
         return missingTranslationLanguage_;
     }
+    // The package that installs that language's pair; empty when unknown.
+    const std::string& missingTranslationPackage() const { return missingTranslationPackage_; }
     // The seven search settings in their plain text forms ("" when absent).
     std::vector<std::string> searchOptionValues() const;
 
@@ -267,6 +269,7 @@ private:
     std::optional<NativeSearch> cachedSearch_;
     std::map<std::string, std::string> translatedQueries_;
     std::optional<std::string> missingTranslationLanguage_;
+    std::string missingTranslationPackage_;
 
     std::int64_t searchEntriesStamp_ = -1;
     std::optional<Job<SharedEntries>> searchEntriesTask_;

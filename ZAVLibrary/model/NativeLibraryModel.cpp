@@ -122,7 +122,7 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
                 const auto unchangedAt = model->outputObserver_ ? model->outputObserver_->unchangedAt() : std::nullopt;
                 const auto asked = model->transport_ ? model->transport_->playRequestedAt() : std::nullopt;
                 if (!(unchangedAt && asked && *asked > *unchangedAt && model->isPlaying())) {
-                    model->stopPlayback();
+                    model->transport_->stopForOutputChange();
                 }
                 if (model->onChange) {
                     model->onChange(); // the settings show the new output

@@ -450,6 +450,7 @@ public:
     const std::optional<std::string>& missingTranslationLanguage() const {
         return search_->missingTranslationLanguage();
     }
+    const std::string& missingTranslationPackage() const { return search_->missingTranslationPackage(); }
     Job<LibrarySearch::SharedEntries> searchEntries() { return search_->searchEntries(); }
     Job<LibrarySearch::SharedTable> searchTable() { return search_->searchTable(); }
     std::optional<std::string> savedPool(const LibrarySnapshot::Item& item) const {

@@ -390,6 +390,19 @@ void PreviewTransport::togglePlayback() {
     model_.notifyTransport();
 }
 
+void PreviewTransport::stopForOutputChange() {
+    std::optional<std::string> failure;
+    if (wantsPlayback_ && audio_.hasPlayer()) {
+        failure = audio_.outputFailure();
+    }
+    stopPlayback();
+    if (failure) {
+        model_.setStatus(*failure);
+        showsOutputFailure_ = true;
+        model_.notifyChange();
+    }
+}
+
 void PreviewTransport::stopPlayback() {
     dropStream();
     callExternalStop();

@@ -74,6 +74,9 @@ public:
     std::optional<MainQueue::Clock::time_point> playRequestedAt() const { return playRequestedAt_; }
     void togglePlayback();
     void stopPlayback();
+    // The default output changed: the preview stops; one that the change cut off says so in the status
+    // line, as it would at its next tick.
+    void stopForOutputChange();
     void seek(double seconds);
     // Not a number counts as 0.
     void setVolume(float value);

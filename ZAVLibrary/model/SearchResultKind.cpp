@@ -28,11 +28,13 @@ std::string noMatchesMessage(const std::string& query, bool byName) {
            "\u201D";
 }
 
-std::string translationHint(const std::string& language) {
-    return "To search in " + language +
-           ", add it in Settings \u25B8 General \u25B8 Language & Region \u25B8 Translation Languages; "
-           "until then only names in " +
-           language + " are found.";
+std::string translationRemedy(const std::string& language, const std::string& package) {
+    return package.empty() ? "the Apertium pair for " + language + " and English" : "the package " + package;
+}
+
+std::string translationHint(const std::string& language, const std::string& package) {
+    return "To search in " + language + ", install " + translationRemedy(language, package) +
+           "; until then only names in " + language + " are found.";
 }
 
 } // namespace zav

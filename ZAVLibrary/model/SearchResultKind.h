@@ -25,7 +25,12 @@ void setSearchResultKind(bool byName, NativeLibraryModel& model);
 // "No file names match “query”" for file-name matches, else "Nothing is named or sounds like “query”".
 std::string noMatchesMessage(const std::string& query, bool byName);
 
-// The hint shown while the query's language cannot be translated on this machine.
-std::string translationHint(const std::string& language);
+// The hint shown while the query's language cannot be translated on this machine; it names `package`,
+// the language pair's package (an empty one: the pair with English in general).
+std::string translationHint(const std::string& language, const std::string& package);
+
+// What installs the translation: "the package apertium-eng-spa", or, without a package name, "the
+// Apertium pair for Spanish and English".
+std::string translationRemedy(const std::string& language, const std::string& package);
 
 } // namespace zav

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,6 +39,10 @@ struct AudioStreamFormat {
 // The status a render callback returns for a buffer list it cannot fill (fewer channels than it needs,
 // a channel without memory); the stream then plays silence for that block.
 inline constexpr int kAudioParameterError = -50;
+
+// The status of `setDefaultOutput` on a sound system that has no default output a program may set
+// (ALSA or JACK without a sound server).
+inline constexpr int kAudioNoSystemDefaultError = -4;
 
 // The producing side of an output stream.
 // Contract: `render` runs on the device's realtime thread only, one call at a time; it must not allocate,
@@ -77,6 +82,13 @@ public:
     virtual std::uint32_t bufferFrames() const = 0;
 };
 
+// While it lives, the sound system tells its owner that the outputs or the default output may have
+// changed. Once the destructor has returned, no call follows.
+class AudioDeviceWatch {
+public:
+    virtual ~AudioDeviceWatch() = default;
+};
+
 // The devices of the machine and streams on them.
 // Contract: every function runs on the calling thread and returns promptly (no function waits for sound
 // to play). Failures are `Failure`s with one sentence for the user; nothing is printed. A machine without
@@ -98,6 +110,21 @@ public:
     virtual std::unique_ptr<AudioStream> openInput(const AudioStreamFormat& format,
                                                    std::shared_ptr<AudioCaptureSink> sink,
                                                    std::optional<std::uint32_t> device = std::nullopt) = 0;
+
+    // Makes the listed output `device` the desktop's default output, for every program: 0, or the sound
+    // system's status when it refused; `kAudioNoSystemDefaultError` where there is no such default.
+    virtual int setDefaultOutput(std::uint32_t device) {
+        (void)device;
+        return kAudioNoSystemDefaultError;
+    }
+
+    // Starts telling `onChange` (on a thread of the sound system's own) each time a device comes or
+    // goes, changes, or the default output moves; none when this sound system tells no changes. May
+    // block while the sound system answers, at most the device's time-out.
+    virtual std::unique_ptr<AudioDeviceWatch> watchOutputs(std::function<void()> onChange) {
+        (void)onChange;
+        return nullptr;
+    }
 };
 
 // The first device of `devices` marked as the default output (or input), else the first device with

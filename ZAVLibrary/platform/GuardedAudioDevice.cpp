@@ -119,4 +119,12 @@ std::unique_ptr<AudioStream> GuardedAudioDevice::openInput(const AudioStreamForm
     });
 }
 
+int GuardedAudioDevice::setDefaultOutput(std::uint32_t device) {
+    return run<int>([this, device] { return inner_.setDefaultOutput(device); });
+}
+
+std::unique_ptr<AudioDeviceWatch> GuardedAudioDevice::watchOutputs(std::function<void()> onChange) {
+    return inner_.watchOutputs(std::move(onChange));
+}
+
 } // namespace zav

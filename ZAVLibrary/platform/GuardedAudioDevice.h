@@ -31,6 +31,11 @@ public:
                                             std::optional<std::uint32_t> device = std::nullopt) override;
     std::unique_ptr<AudioStream> openInput(const AudioStreamFormat& format, std::shared_ptr<AudioCaptureSink> sink,
                                            std::optional<std::uint32_t> device = std::nullopt) override;
+    // As the inner device's; a server that does not answer throws `Failure` with
+    // `kSoundServerNotAnsweringMessage`.
+    int setDefaultOutput(std::uint32_t device) override;
+    // The inner device's watch, made on the calling thread (it waits for the server by itself).
+    std::unique_ptr<AudioDeviceWatch> watchOutputs(std::function<void()> onChange) override;
 
     // Calls given up on that have not come back yet.
     int hangingCalls() const;

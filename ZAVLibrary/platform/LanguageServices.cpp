@@ -121,6 +121,11 @@ constexpr std::array<LanguageNames, 10> apertiumNames = {{
 constexpr std::array<std::string_view, 10> debianPairsWithEnglish = {"es", "ca", "gl", "eo", "eu",
                                                                      "is", "mk", "sr", "hr", "bs"};
 
+// The Debian package of each of those pairs, in the same order.
+constexpr std::array<std::string_view, 10> debianPairPackages = {
+    "apertium-eng-spa", "apertium-eng-cat", "apertium-en-gl",   "apertium-eo-en",   "apertium-eu-en",
+    "apertium-isl-eng", "apertium-mkd-eng", "apertium-hbs-eng", "apertium-hbs-eng", "apertium-hbs-eng"};
+
 std::vector<std::string> modeNames(const std::string& code) {
     std::vector<std::string> names{code};
     for (const LanguageNames& entry : apertiumNames) {
@@ -264,6 +269,20 @@ TranslationAvailability translationAvailability(std::string_view sourceCode, std
         return TranslationAvailability::supported;
     }
     return TranslationAvailability::unsupported;
+}
+
+std::optional<std::string> translationPackage(std::string_view sourceCode, std::string_view targetCode) {
+    const std::string source = primaryCode(sourceCode);
+    const std::string target = primaryCode(targetCode);
+    if (source == target || (source != "en" && target != "en")) {
+        return std::nullopt;
+    }
+    const std::string& other = source == "en" ? target : source;
+    const auto found = std::find(debianPairsWithEnglish.begin(), debianPairsWithEnglish.end(), other);
+    if (found == debianPairsWithEnglish.end()) {
+        return std::nullopt;
+    }
+    return std::string(debianPairPackages[static_cast<std::size_t>(found - debianPairsWithEnglish.begin())]);
 }
 
 Task<std::string> translateText(std::string text, std::string sourceCode, std::string targetCode,

@@ -29,6 +29,10 @@ enum class TranslationAvailability {
 
 TranslationAvailability translationAvailability(std::string_view sourceCode, std::string_view targetCode);
 
+// The Debian package that installs the pair between the two languages ("apertium-eng-spa" for Spanish
+// and English); none for a pair Debian does not offer.
+std::optional<std::string> translationPackage(std::string_view sourceCode, std::string_view targetCode);
+
 // The translation of one text between an installed pair. Throws Failure when the translator fails or
 // takes longer than the timeout; throws CancellationError when the task is cancelled (the translator is
 // stopped).

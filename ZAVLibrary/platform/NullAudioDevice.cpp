@@ -145,6 +145,28 @@ void NullAudioDevice::setDevices(std::vector<AudioDeviceInfo> devices) {
     devices_ = std::move(devices);
 }
 
+int NullAudioDevice::setDefaultOutput(std::uint32_t device) {
+    std::lock_guard lock(mutex_);
+    if (defaultRefusal_ != 0) {
+        return defaultRefusal_;
+    }
+    const auto found = std::find_if(devices_.begin(), devices_.end(), [&](const AudioDeviceInfo& info) {
+        return info.id == device && info.outputChannels > 0;
+    });
+    if (!connected_ || found == devices_.end()) {
+        return kAudioParameterError;
+    }
+    for (AudioDeviceInfo& info : devices_) {
+        info.isDefaultOutput = info.id == device;
+    }
+    return 0;
+}
+
+void NullAudioDevice::refuseDefaultOutput(int status) {
+    std::lock_guard lock(mutex_);
+    defaultRefusal_ = status;
+}
+
 void NullAudioDevice::refuseSampleRate(std::uint32_t rate) {
     std::lock_guard lock(mutex_);
     refusedRates_.insert(rate);

@@ -29,11 +29,16 @@ public:
                                             std::optional<std::uint32_t> device = std::nullopt) override;
     std::unique_ptr<AudioStream> openInput(const AudioStreamFormat& format, std::shared_ptr<AudioCaptureSink> sink,
                                            std::optional<std::uint32_t> device = std::nullopt) override;
+    // Marks the listed output `device` as the only default output; the parameter error for another id,
+    // or the status given to `refuseDefaultOutput`.
+    int setDefaultOutput(std::uint32_t device) override;
 
     // The listed devices (an empty list: a machine without sound).
     void setDevices(std::vector<AudioDeviceInfo> devices);
     // Sample rates that opening a stream refuses.
     void refuseSampleRate(std::uint32_t rate);
+    // The status `setDefaultOutput` answers from now on (0: it switches).
+    void refuseDefaultOutput(int status);
     // The device goes away: running streams stop, and opening fails until `reconnect`.
     void disconnect();
     void reconnect();
@@ -63,6 +68,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<AudioDeviceInfo> devices_;
     std::set<std::uint32_t> refusedRates_;
+    int defaultRefusal_ = 0;
     bool connected_ = true;
     std::vector<Stream*> streams_;
 };

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace zav {
 namespace {
@@ -146,6 +148,10 @@ public:
 
     void signal() { pa_threaded_mainloop_signal(loop_, 0); }
 
+    // Called on the loop's thread, with its lock held, when the context fails or ends. Set before
+    // `connect`.
+    std::function<void()> onLost;
+
     pa_threaded_mainloop* loop() const { return loop_; }
     pa_context* context() const { return context_; }
 
@@ -154,6 +160,9 @@ private:
         auto* connection = static_cast<PulseConnection*>(self);
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
             connection->lost_.store(true, std::memory_order_release);
+            if (connection->onLost) {
+                connection->onLost();
+            }
         }
         connection->signal();
     }
@@ -513,6 +522,122 @@ private:
     std::uint32_t bufferFrames_ = 0;
 };
 
+// What the server says of a change of its default sink.
+struct PulseSwitch {
+    PulseConnection* connection = nullptr;
+    bool answered = false;
+    bool succeeded = false;
+};
+
+void pulseSwitched(pa_context*, int success, void* data) {
+    auto* change = static_cast<PulseSwitch*>(data);
+    change->answered = true;
+    change->succeeded = success != 0;
+    change->connection->signal();
+}
+
+// Tells `onChange` of the server's events on its sinks and its defaults, over a connection of its own.
+// When the connection is lost (the server stopped or restarted) it says so once and connects again,
+// every second, until the server is back; each new connection is told too, for what changed meanwhile.
+class PulseWatch final : public AudioDeviceWatch {
+public:
+    PulseWatch(std::unique_ptr<PulseConnection> first, std::function<void()> onChange,
+               std::chrono::milliseconds timeout)
+        : onChange_(std::move(onChange))
+        , timeout_(timeout) {
+        subscribe(*first);
+        thread_ = std::thread([this, connection = std::move(first)]() mutable { run(std::move(connection)); });
+    }
+    ~PulseWatch() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    PulseWatch(const PulseWatch&) = delete;
+    PulseWatch& operator=(const PulseWatch&) = delete;
+
+private:
+    void subscribe(PulseConnection& connection) {
+        PulseLock lock(connection.loop());
+        connection.onLost = [this] { lost(); };
+        if (connection.broken()) {
+            lostNow_ = true;
+            return;
+        }
+        pa_context_set_subscribe_callback(connection.context(), &PulseWatch::event, this);
+        const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
+        if (pa_operation* operation = pa_context_subscribe(connection.context(), mask, nullptr, nullptr)) {
+            pa_operation_unref(operation);
+        }
+    }
+
+    void run(std::unique_ptr<PulseConnection> connection) {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            wake_.wait(lock, [this] { return stopping_ || lostNow_; });
+            if (stopping_) {
+                break;
+            }
+            // The server went: what plays has moved or stopped.
+            lock.unlock();
+            connection.reset();
+            onChange_();
+            while (true) {
+                auto next = std::make_unique<PulseConnection>();
+                next->onLost = [this] { lost(); };
+                const bool ready = next->connect(PulseClock::now() + timeout_) == PulseConnection::Outcome::ready;
+                lock.lock();
+                if (stopping_) {
+                    lock.unlock();
+                    next.reset();
+                    lock.lock();
+                    break;
+                }
+                lostNow_ = false;
+                lock.unlock();
+                if (ready) {
+                    subscribe(*next);
+                    connection = std::move(next);
+                    onChange_();
+                    lock.lock();
+                    break;
+                }
+                next.reset();
+                lock.lock();
+                if (wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) {
+                    break;
+                }
+                lock.unlock();
+            }
+        }
+        lock.unlock();
+        connection.reset();
+    }
+
+    void lost() {
+        {
+            std::lock_guard lock(mutex_);
+            lostNow_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    static void event(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* self) {
+        static_cast<PulseWatch*>(self)->onChange_();
+    }
+
+    std::function<void()> onChange_;
+    std::chrono::milliseconds timeout_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool lostNow_ = false;
+    std::thread thread_;
+};
+
 std::string pulseDeviceName(const PulseAudioDevice::ServerDevice& device,
                             const std::vector<PulseAudioDevice::ServerDevice>& all) {
     if (device.description.empty()) {
@@ -646,6 +771,49 @@ std::unique_ptr<AudioStream> PulseAudioDevice::open(const AudioStreamFormat& for
     auto stream = std::make_unique<PulseStream>(std::move(connection), std::move(source), std::move(sink));
     stream->open(target, format, rate, refused, missing, deadline);
     return stream;
+}
+
+int PulseAudioDevice::setDefaultOutput(std::uint32_t device) {
+    const auto known = ids_.deviceOf(device);
+    const auto deadline = PulseClock::now() + timeout_;
+    PulseConnection connection;
+    switch (connection.connect(deadline)) {
+    case PulseConnection::Outcome::noServer:
+        if (fallback_ == nullptr || (device & kIdTag) != 0) {
+            return kAudioNoSystemDefaultError;
+        }
+        return fallback_->setDefaultOutput(device);
+    case PulseConnection::Outcome::noAnswer:
+        throw Failure(kSoundServerNotAnsweringMessage);
+    case PulseConnection::Outcome::ready:
+        break;
+    }
+    if (!known || !known->first) {
+        return kAudioParameterError;
+    }
+    PulseLock lock(connection.loop());
+    PulseSwitch change;
+    change.connection = &connection;
+    pa_operation* operation =
+        pa_context_set_default_sink(connection.context(), known->second.c_str(), &pulseSwitched, &change);
+    if (!connection.finish(operation, deadline) || !change.answered) {
+        throw Failure(kSoundServerNotAnsweringMessage);
+    }
+    if (!change.succeeded) {
+        const int error = pa_context_errno(connection.context());
+        return error != 0 ? error : kAudioParameterError;
+    }
+    return 0;
+}
+
+std::unique_ptr<AudioDeviceWatch> PulseAudioDevice::watchOutputs(std::function<void()> onChange) {
+    auto connection = std::make_unique<PulseConnection>();
+    if (connection->connect(PulseClock::now() + timeout_) != PulseConnection::Outcome::ready) {
+        // Without a server the fallback tells nothing; a server that does not answer now is read again
+        // by whoever asked, as without a watch.
+        return fallback_ != nullptr ? fallback_->watchOutputs(std::move(onChange)) : nullptr;
+    }
+    return std::make_unique<PulseWatch>(std::move(connection), std::move(onChange), timeout_);
 }
 
 } // namespace zav

@@ -37,6 +37,11 @@ public:
                                             std::optional<std::uint32_t> device = std::nullopt) override;
     std::unique_ptr<AudioStream> openInput(const AudioStreamFormat& format, std::shared_ptr<AudioCaptureSink> sink,
                                            std::optional<std::uint32_t> device = std::nullopt) override;
+    // Sets the server's default sink (the desktop's output for every program that does not name one).
+    int setDefaultOutput(std::uint32_t device) override;
+    // Subscribes to the server's sink and server events on a connection of its own; none when no server
+    // answers now (then the fallback's).
+    std::unique_ptr<AudioDeviceWatch> watchOutputs(std::function<void()> onChange) override;
 
     // Ids of the server's devices carry this bit, so that an id of the fallback is never taken for one.
     static constexpr std::uint32_t kIdTag = 0x4000'0000;

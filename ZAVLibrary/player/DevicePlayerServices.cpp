@@ -2,7 +2,6 @@
 
 #include "platform/AudioDevice.h"
 #include "platform/Failure.h"
-#include "platform/UserDefaults.h"
 #include "player/ChannelCopy.h"
 #include "player/DeviceOutputObserver.h"
 #include "player/DevicePreviewEngine.h"
@@ -22,11 +21,10 @@ void renderWithOfflineRenderer(const std::filesystem::path& source, const Native
 
 class DevicePlayerServices final : public PlayerServices {
 public:
-    DevicePlayerServices(MainQueue& mainQueue, AudioDevice& device, UserDefaults& defaults,
-                         FXEditRenderer renderer, DeviceStreamPlayer::Options streams)
+    DevicePlayerServices(MainQueue& mainQueue, AudioDevice& device, FXEditRenderer renderer,
+                         DeviceStreamPlayer::Options streams)
         : mainQueue_(mainQueue)
         , device_(device)
-        , defaults_(defaults)
         , renderer_(renderer ? std::move(renderer) : FXEditRenderer(renderWithOfflineRenderer))
         , streams_(std::move(streams)) {}
 
@@ -40,8 +38,8 @@ public:
 
     std::unique_ptr<NativeOutputObserver> observeDefaultOutput(std::function<void()> onChange) override {
         return std::make_unique<DeviceOutputObserver>(
-            mainQueue_, std::make_shared<OutputDevices::DeviceBackend>(device_, defaults_),
-            std::move(onChange));
+            mainQueue_, std::make_shared<OutputDevices::DeviceBackend>(device_), std::move(onChange),
+            [&device = device_](std::function<void()> changed) { return device.watchOutputs(std::move(changed)); });
     }
 
     std::string fxRenderToken(const std::filesystem::path& source, const NativeFXSettings& settings,
@@ -61,15 +59,11 @@ public:
     }
 
 private:
-    std::function<std::optional<std::uint32_t>()> chosenOutput() {
-        return [&device = device_, &defaults = defaults_] {
-            return OutputDevices::chosenOutputDevice(device, defaults);
-        };
-    }
+    // Previews play on the desktop's default output, and move with it.
+    static std::function<std::optional<std::uint32_t>()> chosenOutput() { return {}; }
 
     MainQueue& mainQueue_;
     AudioDevice& device_;
-    UserDefaults& defaults_;
     FXEditRenderer renderer_;
     DeviceStreamPlayer::Options streams_;
 };
@@ -77,10 +71,8 @@ private:
 } // namespace
 
 std::shared_ptr<PlayerServices> makeDevicePlayerServices(MainQueue& mainQueue, AudioDevice& device,
-                                                         UserDefaults& defaults, FXEditRenderer renderer,
-                                                         DeviceStreamPlayer::Options streams) {
-    return std::make_shared<DevicePlayerServices>(mainQueue, device, defaults, std::move(renderer),
-                                                  std::move(streams));
+                                                         FXEditRenderer renderer, DeviceStreamPlayer::Options streams) {
+    return std::make_shared<DevicePlayerServices>(mainQueue, device, std::move(renderer), std::move(streams));
 }
 
 } // namespace zav

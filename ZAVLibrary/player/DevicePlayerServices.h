@@ -13,7 +13,6 @@ namespace zav {
 
 class AudioDevice;
 class MainQueue;
-class UserDefaults;
 
 // The offline renderer of Sound FX edits, with `PlayerServices::renderFXEdit`'s contract.
 using FXEditRenderer =
@@ -22,12 +21,12 @@ using FXEditRenderer =
                        std::stop_token stop)>;
 
 // The player subsystem as the library model uses it, on the application's audio device: preview engines
-// and stream players play on the output chosen in the settings (the desktop's default until one is
-// chosen), the output observer reads the devices every 2 s, and render tokens are computed here. Edits
-// are rendered by `renderer`, by default the offline renderer `renderFXEdit`.
-// `device`, `defaults` and `mainQueue` must outlive everything the services make.
+// and stream players play on the desktop's default output (and move with it), the output observer
+// listens to the device's change events (it reads the devices every 2 s where the device tells none),
+// and render tokens are computed here. Edits are rendered by `renderer`, by default the offline renderer
+// `renderFXEdit`. `device` and `mainQueue` must outlive everything the services make.
 std::shared_ptr<PlayerServices> makeDevicePlayerServices(MainQueue& mainQueue, AudioDevice& device,
-                                                         UserDefaults& defaults, FXEditRenderer renderer = {},
+                                                         FXEditRenderer renderer = {},
                                                          DeviceStreamPlayer::Options streams = {});
 
 } // namespace zav

@@ -1,7 +1,6 @@
 #include "player/OutputDevices.h"
 
 #include "platform/AudioDevice.h"
-#include "platform/UserDefaults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,18 +9,6 @@
 namespace zav::OutputDevices {
 
 namespace {
-
-// Plays nothing: a switch only checks that the device opens.
-class SilentSource final : public AudioRenderSource {
-public:
-    int render(std::span<float* const> channels, std::uint32_t frames, bool& silence) noexcept override {
-        for (float* channel : channels) {
-            std::fill(channel, channel + frames, 0.0f);
-        }
-        silence = true;
-        return 0;
-    }
-};
 
 std::vector<int> ratesOf(const RawDevice& raw) {
     std::vector<int> rates;
@@ -130,9 +117,8 @@ void switchTo(Backend& backend, const std::string& uid) {
     }
 }
 
-DeviceBackend::DeviceBackend(AudioDevice& device, UserDefaults& defaults)
-    : device_(device)
-    , defaults_(defaults) {}
+DeviceBackend::DeviceBackend(AudioDevice& device)
+    : device_(device) {}
 
 namespace {
 
@@ -159,13 +145,8 @@ std::vector<RawDevice> rawDevices(const std::vector<AudioDeviceInfo>& infos) {
     return list;
 }
 
-// The application's output among `list`: its own choice while listed, else the desktop's default.
-std::optional<std::string> currentOutput(const std::vector<AudioDeviceInfo>& list, UserDefaults& defaults) {
-    if (const auto chosen = defaults.string(DeviceBackend::kDefaultsKey)) {
-        if (const auto device = listedOutput(list, *chosen)) {
-            return uidOf(*device);
-        }
-    }
+// The desktop's default output among `list`.
+std::optional<std::string> currentOutput(const std::vector<AudioDeviceInfo>& list) {
     if (const auto device = defaultOutputDevice(list)) {
         return uidOf(*device);
     }
@@ -179,12 +160,12 @@ std::optional<std::vector<RawDevice>> DeviceBackend::devices() {
 }
 
 std::optional<std::string> DeviceBackend::defaultDeviceUID() {
-    return currentOutput(device_.devices(), defaults_);
+    return currentOutput(device_.devices());
 }
 
 Backend::Snapshot DeviceBackend::snapshot() {
     const auto list = device_.devices();
-    return Snapshot{rawDevices(list), currentOutput(list, defaults_)};
+    return Snapshot{rawDevices(list), currentOutput(list)};
 }
 
 int DeviceBackend::setDefaultDevice(const std::string& uid) {
@@ -192,26 +173,7 @@ int DeviceBackend::setDefaultDevice(const std::string& uid) {
     if (!device) {
         return kAudioParameterError;
     }
-    try {
-        const AudioStreamFormat format{0, std::min<std::uint32_t>(device->outputChannels, 2), 512};
-        device_.openOutput(format, std::make_shared<SilentSource>(), device->id);
-    } catch (const Failure&) {
-        return kAudioParameterError;
-    }
-    // Kept in memory for this run even when the file cannot be written.
-    defaults_.set(kDefaultsKey, uid);
-    return 0;
-}
-
-std::optional<std::uint32_t> chosenOutputDevice(AudioDevice& device, UserDefaults& defaults) {
-    const auto chosen = defaults.string(DeviceBackend::kDefaultsKey);
-    if (!chosen) {
-        return std::nullopt;
-    }
-    if (const auto listed = listedOutput(device.devices(), *chosen)) {
-        return listed->id;
-    }
-    return std::nullopt;
+    return device_.setDefaultOutput(device->id);
 }
 
 } // namespace zav::OutputDevices

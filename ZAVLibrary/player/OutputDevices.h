@@ -11,7 +11,6 @@
 namespace zav {
 
 class AudioDevice;
-class UserDefaults;
 
 // The output devices the settings list, the current one and switching between them. The rules run over
 // a raw description of each device that a backend fills, as the sound system answers; the real backend
@@ -95,29 +94,22 @@ std::vector<OutputDevice> listed(const std::optional<std::vector<RawDevice>>& ra
 void switchTo(Backend& backend, const std::string& uid);
 
 // The backend over the audio device layer. It lists the layer's outputs only (an input cannot play), each
-// with the layer's uid (its name where the layer has none) and name. The application keeps its own choice
-// in `defaults` (under "audio:output-device"): it is the current output while a device of that uid is
-// listed, else the desktop's default is. A switch opens a stream on the chosen device first; a device that will not
-// open is refused with the layer's parameter-error code (-50).
+// with the layer's uid (its name where the layer has none) and name. The current output is the desktop's
+// default output, and a switch makes another device that default for every program (the layer's
+// `setDefaultOutput`); nothing is stored. A sound system without such a default (ALSA or JACK without a
+// sound server) refuses with `kAudioNoSystemDefaultError`.
 class DeviceBackend final : public Backend {
 public:
-    DeviceBackend(AudioDevice& device, UserDefaults& defaults);
+    explicit DeviceBackend(AudioDevice& device);
 
     std::optional<std::vector<RawDevice>> devices() override;
     std::optional<std::string> defaultDeviceUID() override;
     int setDefaultDevice(const std::string& uid) override;
     Snapshot snapshot() override;
 
-    static constexpr const char* kDefaultsKey = "audio:output-device";
-
 private:
     AudioDevice& device_;
-    UserDefaults& defaults_;
 };
-
-// The device-layer id of the application's chosen output, when one is chosen and listed now; none: the
-// desktop's default output. Lists the devices only when a choice is stored.
-std::optional<std::uint32_t> chosenOutputDevice(AudioDevice& device, UserDefaults& defaults);
 
 } // namespace OutputDevices
 

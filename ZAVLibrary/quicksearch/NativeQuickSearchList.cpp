@@ -222,6 +222,7 @@ void NativeQuickSearchList::reloadList(const std::string& query) {
     empty.byName = kind != nullptr && kind->is_string() && kind->get_ref<const std::string&>() == "name";
     empty.audioIndexing = library_->audioIndexing();
     empty.missingTranslationLanguage = library_->missingTranslationLanguage();
+    empty.missingTranslationPackage = library_->missingTranslationPackage();
     empty.comparisonBuildTag = library_->comparisonBuildTag();
     card_.setEmptyText(QString::fromStdString(emptyStateText(empty)));
     showSearching();

@@ -89,6 +89,8 @@ public:
     virtual bool searchRestarts() const { return false; }
     virtual bool audioIndexing() const { return false; }
     virtual std::optional<std::string> missingTranslationLanguage() const { return std::nullopt; }
+    // The package that installs that language's pair; empty when unknown.
+    virtual std::string missingTranslationPackage() const { return {}; }
     virtual std::optional<std::string> comparisonBuildTag() const { return std::nullopt; }
     virtual void setSearchResultKind(bool /*byName*/) {}
 

@@ -270,8 +270,9 @@ std::string emptyStateText(const QuickEmptyStateInput& input) {
             text += " Still listening to your sounds; more may be found soon.";
         }
         if (input.missingTranslationLanguage) {
-            text += " Add " + *input.missingTranslationLanguage +
-                    " in Settings \u25B8 Language & Region \u25B8 Translation Languages to search in it.";
+            const std::string& language = *input.missingTranslationLanguage;
+            text += " Install " + translationRemedy(language, input.missingTranslationPackage) +
+                    " to search in " + language + ".";
         }
     }
     return text;

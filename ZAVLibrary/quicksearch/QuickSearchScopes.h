@@ -105,6 +105,7 @@ struct QuickEmptyStateInput {
     bool byName = false;
     bool audioIndexing = false;
     std::optional<std::string> missingTranslationLanguage;
+    std::string missingTranslationPackage;
     std::optional<std::string> comparisonBuildTag;
 };
 

@@ -81,6 +81,9 @@ NativeQueryTranslation::NativeQueryTranslation(Backend backend)
     if (!backend_.languageName) {
         backend_.languageName = [](std::string_view code) { return localizedLanguageName(code); };
     }
+    if (!backend_.package) {
+        backend_.package = [](std::string_view code) { return translationPackage(code, kEnglish); };
+    }
     if (backend_.executor != nullptr) {
         executor_ = backend_.executor;
     } else {
@@ -162,7 +165,13 @@ Task<NativeQueryTranslation::Outcome> NativeQueryTranslation::computeOutcome(std
         } catch (const std::exception&) {
             name.clear();
         }
-        co_return Outcome::needsLanguage(name.empty() ? sourceCode : std::move(name));
+        std::string package;
+        try {
+            package = backend_.package(sourceCode).value_or("");
+        } catch (const std::exception&) {
+            package.clear();
+        }
+        co_return Outcome::needsLanguage(name.empty() ? sourceCode : std::move(name), std::move(package));
     }
     case TranslationAvailability::unsupported:
         break;

@@ -33,9 +33,12 @@ public:
         enum class Kind { translated, needsLanguage, unchanged };
         Kind kind = Kind::unchanged;
         std::string text; // the English text, or the language's name; empty for unchanged
+        std::string package; // for needsLanguage: the package that installs the pair; may be empty
 
-        static Outcome translated(std::string english) { return {Kind::translated, std::move(english)}; }
-        static Outcome needsLanguage(std::string name) { return {Kind::needsLanguage, std::move(name)}; }
+        static Outcome translated(std::string english) { return {Kind::translated, std::move(english), {}}; }
+        static Outcome needsLanguage(std::string name, std::string package = {}) {
+            return {Kind::needsLanguage, std::move(name), std::move(package)};
+        }
         static Outcome unchanged() { return {}; }
         bool operator==(const Outcome&) const = default;
     };
@@ -46,6 +49,8 @@ public:
         std::function<TranslationAvailability(std::string_view, std::string_view)> availability;
         std::function<Task<std::string>(std::string, std::string, std::string)> translate;
         std::function<std::string(std::string_view)> languageName;
+        // The package that installs the pair from a language into English; none when unknown.
+        std::function<std::optional<std::string>(std::string_view)> package;
         // Where the translator runs. Default: a serial queue of its own.
         Executor* executor = nullptr;
         // Where the (blocking) availability check runs. Default: the shared pool at utility priority.

@@ -164,6 +164,10 @@ std::optional<std::string> ShellQuickSearchLibrary::missingTranslationLanguage()
     return model_.missingTranslationLanguage();
 }
 
+std::string ShellQuickSearchLibrary::missingTranslationPackage() const {
+    return model_.missingTranslationPackage();
+}
+
 void ShellQuickSearchLibrary::setSearchResultKind(bool byName) {
     zav::setSearchResultKind(byName, model_);
 }

@@ -46,6 +46,7 @@ public:
     bool searchRestarts() const override;
     bool audioIndexing() const override;
     std::optional<std::string> missingTranslationLanguage() const override;
+    std::string missingTranslationPackage() const override;
     void setSearchResultKind(bool byName) override;
 
     const std::vector<LibrarySnapshot::Item>& allSounds() const override;

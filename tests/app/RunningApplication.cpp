@@ -9,7 +9,6 @@
 #include "controls/menus/NativeCommandMenu.h"
 #include "pages/explorer/NativeExplorerController.h"
 #include "platform/ThreadPool.h"
-#include "platform/UserDefaults.h"
 #include "player/DevicePlayerServices.h"
 
 #include <QAbstractButton>
@@ -104,7 +103,7 @@ RunningApplication::RunningApplication(std::shared_ptr<testing::TemporaryFolder>
     AppDelegate::Options options;
     options.quit = [] {};
     ApplicationServices services = makeApplicationServices(queue_);
-    services.model.player = makeDevicePlayerServices(queue_, soundServer(), UserDefaults::standard());
+    services.model.player = makeDevicePlayerServices(queue_, soundServer());
     delegate_ = std::make_unique<AppDelegate>(queue_, std::move(services), std::move(options));
     delegate_->buildMainMenu();
     delegate_->applicationDidFinishLaunching();
@@ -216,7 +215,15 @@ bool RunningApplication::waitForOutputReadings() {
     // The observer begins a reading only once the one before was compared: a third listing shows that
     // the second reading begun from here has been compared.
     const int from = soundServer().listings();
-    return waitFor([&] { return soundServer().listings() >= from + 3; });
+    // The program listens to the server it found; a test that named another one meanwhile has it
+    // found again, as a restarted server would be. Each watch made again leads to a reading.
+    for (int reading = 1; reading <= 3; ++reading) {
+        soundServer().rewatch();
+        if (!waitFor([&] { return soundServer().listings() >= from + reading; })) {
+            return false;
+        }
+    }
+    return true;
 }
 
 double RunningApplication::levelPlayedOn(const std::string& sink, const std::function<void()>& during,

@@ -12,6 +12,7 @@
 #include "studio/views/timeline/NativeStudioLane.h"
 
 #include "RunningDamagedSoundSteps.h"
+#include "RunningOutputAndMenuSteps.h"
 #include "RunningRowIconSteps.h"
 #include "RunningStudioAISteps.h"
 #include "RunningStudioEditingSteps.h"
@@ -3483,8 +3484,8 @@ TEST_F(NewcomerSession, gatherSoundsCopiesTheLibraryIntoACentralFolderAndDuplica
     ASSERT_TRUE(running.waitFor([&] { return windows->discovery() && windows->discovery()->window().isVisible(); }));
     NativeDiscoveryController& discovery = *windows->discovery();
     EXPECT_EQ(discovery.roots().size(), 1u);
-    EXPECT_EQ(discovery.summary().text(),
-              QStringLiteral("Choose a central library folder to scan. Files stay untouched until approval."));
+    // A source folder and no central folder: ready, and Scan says what it still waits for.
+    EXPECT_EQ(discovery.summary().text(), QStringLiteral("Ready to scan. Files stay untouched until approval."));
     EXPECT_FALSE(discovery.scanButton().isEnabled());
     EXPECT_FALSE(discovery.scanButton().toolTip().isEmpty());
 
@@ -3878,6 +3879,7 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }));
     ASSERT_TRUE(server.unloadModule(*sink));
     EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); }));
+    settle(); // the program has heard the output go (a click while it hears so is another matter)
     EXPECT_TRUE(clickRow(0)) << "the window answers";
     EXPECT_TRUE(saysNoOutput()) << "status: " << model.status();
 
@@ -3919,112 +3921,25 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     running.window().showScreen(QStringLiteral("explorer"));
 }
 
+// Settings › Audio output makes the chosen output the desktop's default, and the next preview is heard
+// there.
+TEST_F(NewcomerSession, choosingTheSecondOutputInSettingsMakesItTheDefaultAndTheNextPreviewPlaysThere) {
+    if (!test_audio::testSink()) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
+    chooseTheSystemOutputSteps(app());
+}
+
 } // namespace
 } // namespace zav::app_test
 
 namespace zav::app_test {
 namespace {
 
-// A row's menu opened at the foot of the Explorer shows every item inside the window, and its "Move to
-// pool" submenu stays inside it too: what its rows cannot show at once, an arrow at the cut edge says,
-// and resting the pointer there brings the last pool into view.
-TEST_F(NewcomerSession, aRowsMenuAtTheFootOfTheExplorerShowsEveryItemInsideTheWindow) {
-    RunningApplication& running = app();
-    running.settle();
-    QTableView* list = running.soundList();
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(running.waitFor([&] { return running.listedSounds() > 0; }));
-    QWidget& top = running.mainWindow();
-    const QSize before = top.size();
-    // The window ends a little under the last row, yet holds the whole menu (560 high at most).
-    const QModelIndex lastRow = list->model()->index(list->model()->rowCount() - 1, 0);
-    const int rowBottom = list->viewport()->mapTo(&top, list->visualRect(lastRow).bottomLeft()).y();
-    const QSize footed(std::max(before.width(), 1200), std::max(rowBottom + 90, 640));
-    top.resize(footed);
-    ASSERT_TRUE(running.waitFor([&] { return top.size() == footed; }));
-    running.settle();
-    const QPoint row = list->visualRect(lastRow).center();
-    ASSERT_GT(list->viewport()->mapTo(&top, row).y(), top.height() / 2) << "the row lies in the lower half";
-    running.click(*list->viewport(), row);
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, row, list->viewport()->mapToGlobal(row));
-    QApplication::sendEvent(list->viewport(), &rightClick);
-    ASSERT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
-    NativeCommandMenu* menu = NativeCommandMenu::current();
-    ASSERT_NE(menu, nullptr);
-    test::advanceAnimations(400);
-    const auto open = [&] { return NativeCommandMenu::current() == menu; };
-
-    const QRect window = top.rect();
-    const auto shownWhole = [&](const QWidget& view) {
-        return window.contains(QRect(view.mapTo(&top, QPoint()), view.size())) &&
-               view.visibleRegion().contains(view.rect());
-    };
-    const auto arrowShows = [&](int level, NativeMenuScrollArrow::Edge edge) {
-        if (!open() || menu->levelCount() <= level) {
-            return false;
-        }
-        for (const NativeMenuScrollArrow* arrow : menu->level(level).panel->findChildren<NativeMenuScrollArrow*>()) {
-            if (arrow->edge() == edge && arrow->isVisible()) {
-                return true;
-            }
-        }
-        return false;
-    };
-    ASSERT_TRUE(open());
-    const NativeCommandMenu::Level& root = menu->level(0);
-    ASSERT_GE(root.rows.size(), 12u);
-    // Once laid out, nothing is cut: no arrow says there are more rows.
-    EXPECT_TRUE(running.waitFor([&] { return !arrowShows(0, NativeMenuScrollArrow::Edge::bottom); }));
-    ASSERT_TRUE(open()) << "the menu stays open";
-    EXPECT_TRUE(window.contains(QRect(root.panel->mapTo(&top, QPoint()), root.panel->size())));
-    QStringList hidden;
-    QWidget* parentRow = nullptr;
-    for (const auto& entry : root.rows) {
-        if (!shownWhole(*entry)) {
-            hidden << entry->title();
-        }
-        if (entry->title() == QStringLiteral("Move to pool")) {
-            parentRow = entry.data();
-        }
-    }
-    EXPECT_TRUE(hidden.isEmpty()) << "cut off: " << hidden.join(QStringLiteral(", ")).toStdString();
-    top.grab().save(QStringLiteral("running-application-row-menu-at-the-foot.png"));
-
-    // The submenu: inside the window; its rows show, or the arrow at the cut edge says there are more.
-    ASSERT_NE(parentRow, nullptr);
-    QTest::mouseMove(top.windowHandle(), parentRow->mapTo(&top, parentRow->rect().center()));
-    ASSERT_TRUE(running.waitFor([&] { return open() && menu->levelCount() == 2; }));
-    test::advanceAnimations(400);
-    const NativeCommandMenu::Level& pools = menu->level(1);
-    EXPECT_TRUE(window.contains(QRect(pools.panel->mapTo(&top, QPoint()), pools.panel->size())));
-    ASSERT_FALSE(pools.rows.empty());
-    const bool allShow = std::all_of(pools.rows.begin(), pools.rows.end(),
-                                     [&](const auto& entry) { return shownWhole(*entry); });
-    top.grab().save(QStringLiteral("running-application-move-to-pool-at-the-foot.png"));
-    if (!allShow) {
-        ASSERT_TRUE(arrowShows(1, NativeMenuScrollArrow::Edge::bottom)) << "the cut edge says so";
-        NativeMenuScrollArrow* down = nullptr;
-        for (NativeMenuScrollArrow* arrow : pools.panel->findChildren<NativeMenuScrollArrow*>()) {
-            if (arrow->edge() == NativeMenuScrollArrow::Edge::bottom) {
-                down = arrow;
-            }
-        }
-        ASSERT_NE(down, nullptr);
-        // Across the submenu's rows to its lower arrow, where the pointer rests.
-        QTest::mouseMove(top.windowHandle(), pools.panel->mapTo(&top, pools.panel->rect().center()));
-        QTest::mouseMove(top.windowHandle(), down->mapTo(&top, down->rect().center()));
-        const QPointer<QWidget> lastPool = pools.rows.back().data();
-        EXPECT_TRUE(running.waitFor([&] { return open() && lastPool && shownWhole(*lastPool); }))
-            << "the last pool never came into view";
-        ASSERT_TRUE(open()) << "scrolling keeps the menu open";
-        EXPECT_TRUE(running.waitFor([&] { return !arrowShows(1, NativeMenuScrollArrow::Edge::bottom); }))
-            << "at the end, the lower arrow goes";
-        EXPECT_TRUE(arrowShows(1, NativeMenuScrollArrow::Edge::top));
-        top.grab().save(QStringLiteral("running-application-move-to-pool-scrolled.png"));
-    }
-    running.settle();
-    top.resize(before);
-    EXPECT_TRUE(running.waitFor([&] { return top.size() == before; }));
+// A row's menu in the lower half of a small window: above the pointer, shrunk, its scroller shown and
+// reaching the last item; "Move to pool" shows every pool name whole, inside the window.
+TEST_F(NewcomerSession, aRowsMenuInTheLowerHalfOfASmallWindowScrollsToItsLastItem) {
+    rowsMenuInASmallWindowSteps(app());
 }
 
 // On a library of 1,000 sounds, a click on each row icon of 20 rows in turn: the program lives, and

@@ -6,13 +6,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 // The process's audio device behind a switch that makes the sound server stop answering: while stalled,
 // every call that would reach the server (listing devices, opening a stream) waits until the test
 // releases it, and then goes through. A test that failed before releasing it holds the calls for three
 // minutes at most (as long as the running tests wait for any event), so that the steps after it run. It
-// notes whether any call came on the main thread, and counts the listings.
+// notes whether any call came on the main thread, and counts the listings. Its watches are the inner
+// device's, made again by `rewatch` for a test that pointed the process at another sound server meanwhile
+// (as a restarted server would be found).
 namespace zav::app_test {
 
 class StallableAudioDevice final : public AudioDevice {
@@ -35,6 +40,30 @@ public:
                                            std::optional<std::uint32_t> device) override {
         waitWhileStalled();
         return inner_.openInput(format, std::move(sink), device);
+    }
+
+    int setDefaultOutput(std::uint32_t device) override {
+        waitWhileStalled();
+        return inner_.setDefaultOutput(device);
+    }
+    std::unique_ptr<AudioDeviceWatch> watchOutputs(std::function<void()> onChange) override {
+        auto watch = std::make_unique<Watch>(*this, std::move(onChange));
+        watch->inner = inner_.watchOutputs(watch->onChange);
+        return watch;
+    }
+
+    // Every watch connects again to the sound server named now, and tells its owner once.
+    void rewatch() {
+        std::vector<Watch*> watches;
+        {
+            std::lock_guard lock(mutex_);
+            watches = watches_;
+            for (Watch* watch : watches) {
+                watch->inner.reset();
+                watch->inner = inner_.watchOutputs(watch->onChange);
+                watch->onChange();
+            }
+        }
     }
 
     void stall() {
@@ -63,6 +92,23 @@ public:
     }
 
 private:
+    struct Watch final : AudioDeviceWatch {
+        Watch(StallableAudioDevice& device, std::function<void()> told)
+            : owner(device)
+            , onChange(std::move(told)) {
+            std::lock_guard lock(owner.mutex_);
+            owner.watches_.push_back(this);
+        }
+        ~Watch() override {
+            std::lock_guard lock(owner.mutex_);
+            std::erase(owner.watches_, this);
+            inner.reset();
+        }
+        StallableAudioDevice& owner;
+        std::function<void()> onChange;
+        std::unique_ptr<AudioDeviceWatch> inner;
+    };
+
     void waitWhileStalled() {
         std::unique_lock lock(mutex_);
         if (!stalled_) {
@@ -82,6 +128,7 @@ private:
     bool askedOnMainThread_ = false;
     int waiting_ = 0;
     std::atomic<int> listings_{0};
+    std::vector<Watch*> watches_;
 };
 
 } // namespace zav::app_test

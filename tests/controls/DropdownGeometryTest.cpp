@@ -56,28 +56,50 @@ TEST(DropdownGeometry, placementFollowsTheTable) {
     }
 }
 
-// A context menu at a point (a zero-size anchor) in the area 0…1000: never cut while the area holds it.
-TEST(DropdownGeometry, aCommandMenuOpensWhereItShowsWhole) {
-    const PlacementCase cases[] = {
-        // Room below: as the dropdown rule has it, its top 6 under the point.
-        {"room below", false, {100, 700, 0, 0}, 300, 560, {100, 134, 300, 560}},
-        // In the lower half, 560 high: the dropdown rule would take the larger side; up holds it whole.
-        {"up when up holds it", false, {100, 300, 0, 0}, 300, 560, {100, 306, 300, 560}},
-        // Neither side holds 560 (494 above, 494 below): whole, shifted inside the area over the point.
-        {"shifted when neither side holds it", false, {100, 500, 0, 0}, 300, 560, {100, 0, 300, 560}},
-        {"shifted toward the larger side", false, {100, 480, 0, 0}, 300, 560, {100, 440, 300, 560}},
-        // Taller than the area: as tall as the area, the rest scrolls.
-        {"taller than the area", false, {100, 500, 0, 0}, 300, 1200, {100, 0, 300, 1000}},
-        // Near the right edge: kept inside the area.
-        {"right edge", false, {700, 700, 0, 0}, 300, 200, {500, 494, 300, 200}},
-        // A short menu under a button near the foot: above the button, as the dropdown rule has it.
-        {"short, at the foot", false, {100, 10, 120, 30}, 300, 60, {100, 46, 300, 60}},
+// A command menu's first level, opened at a point (a zero-size anchor) or under a control, in the area
+// 0…1000: the dropdown rule with automatic placement, 6 from the point, on the larger side when neither
+// side holds it whole, shrunk to that side's room; and the scroller shows exactly when the rows need
+// more than the level has.
+TEST(DropdownGeometry, aCommandMenuTakesTheLargerSideSixFromThePointAndScrollsTheRest) {
+    struct LevelCase {
+        const char* name;
+        ScreenRect anchor;
+        int rows;
+        ScreenRect expected;
+        bool scroller;
+        ScreenRect within = area;
     };
-    for (const PlacementCase& test : cases) {
-        const ScreenRect frame = commandMenuFrame(test.anchor, test.width, test.height, area);
+    const LevelCase cases[] = {
+        // 20 rows want 560 (680 of rows). Room below: down, its top 6 under the point; the rows scroll.
+        {"room below", {100, 700, 0, 0}, 20, {100, 134, 200, 560}, true},
+        // Five rows (214) below a point with 294 below: down, whole, no scroller.
+        {"short, room below", {100, 300, 0, 0}, 5, {100, 80, 200, 214}, false},
+        // In the lower half, less than 80 below: up, 6 over the point, as tall as asked when up holds it.
+        {"little room below, up holds it", {100, 60, 0, 0}, 10, {100, 66, 200, 384}, false},
+        // 494 on either side of a 560 level: a tie goes down, shrunk to 494, and the rows scroll.
+        {"a tie goes down", {100, 500, 0, 0}, 20, {100, 0, 200, 494}, true},
+        // 474 above, 514 below, both too small: the larger side (down), shrunk, scrolling.
+        {"larger side below", {100, 520, 0, 0}, 20, {100, 0, 200, 514}, true},
+        // 514 above, 474 below: the larger side (up), 6 over the point, shrunk, scrolling.
+        {"larger side above", {100, 480, 0, 0}, 20, {100, 486, 200, 514}, true},
+        // 14 rows want 520 with 150 below and 838 above: the larger side, up, whole.
+        {"at the foot, up", {100, 156, 0, 0}, 14, {100, 162, 200, 520}, false},
+        // A small window (area 506 high): 12 rows want 452, 78 below, 416 above: up, shrunk to 416,
+        // 6 over the point, scrolling.
+        {"small window, shrunk up", {100, 84, 0, 0}, 12, {100, 90, 200, 416}, true, {0, 0, 800, 506}},
+        // Under a control near the foot: up, 6 over the control's top.
+        {"control at the foot", {100, 10, 120, 30}, 1, {100, 46, 200, 78}, false},
+        // Near the right edge: kept inside the area.
+        {"right edge", {700, 700, 0, 0}, 4, {600, 514, 200, 180}, false},
+    };
+    for (const LevelCase& test : cases) {
+        const ScreenRect& within = test.within;
+        const CommandLevelSize size = commandLevelSize(40, test.rows, 0, within.width);
+        const ScreenRect frame = dropdownFrame(false, test.anchor, size.width, size.height, within);
         EXPECT_EQ(frame, test.expected) << test.name;
-        EXPECT_GE(frame.minY(), area.minY()) << test.name;
-        EXPECT_LE(frame.maxY(), area.maxY()) << test.name;
+        EXPECT_EQ(commandLevelScrolls(frame.height, size), test.scroller) << test.name;
+        EXPECT_GE(frame.minY(), within.minY()) << test.name;
+        EXPECT_LE(frame.maxY(), within.maxY()) << test.name;
     }
 }
 
@@ -110,6 +132,10 @@ TEST(DropdownGeometry, commandLevelSizes) {
     EXPECT_EQ(commandLevelSize(3000, 1, 0, -20).width, 1);
     EXPECT_EQ(commandLevelSize(std::nullopt, 1, 0, 1000).width, 200);
     EXPECT_EQ(commandLevelSize(250, 1, 0, 1000).width, 326);
+    // Rows with a chevron or a trailing checkmark take 8 more for it.
+    EXPECT_EQ(commandLevelSize(250, 1, 0, 1000, true).width, 334);
+    EXPECT_EQ(commandLevelSize(40, 1, 0, 1000, true).width, 200) << "the 200 minimum holds";
+    EXPECT_EQ(commandLevelSize(133.4, 1, 0, 1000, true).width, 218) << "a fraction of a point counts whole";
 }
 
 TEST(DropdownGeometry, submenusOpenRightOrFlipLeftAtTheEdge) {

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -107,9 +108,12 @@ TEST_F(NativeCommandMenuTest, sizesAndTitles) {
     for (int index = 0; index < 20; ++index)
         add(many, QString("Sound %1").arg(index));
     NativeCommandMenu* opened = present(many);
-    // 20 × 34 + 44 is capped at 560, and then at the 544 of the window's area (560 less 8 at each
-    // edge): the menu fills the area, over its anchor, and scrolls the rest.
-    EXPECT_EQ(opened->level(0).panel->geometry(), QRect(40, 8, 200, 544));
+    // 20 × 34 + 44 is capped at 560, and then at the 474 left below the anchor (more than above it):
+    // its top 6 under the anchor, never over it; the rest scrolls, and the level is wider by the
+    // scroller's width.
+    const int scroller = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(opened->level(0).panel->geometry(), QRect(40, 78, 200 + scroller, 474));
+    EXPECT_EQ(opened->level(0).rows.front()->width(), 200 - 12) << "the rows keep their width beside it";
     EXPECT_EQ(opened->level(0).rows.size(), 20u);
     EXPECT_EQ(opened->level(0).panel->accessibleName(), "Sounds");
     key(Qt::Key_Escape);
@@ -120,10 +124,10 @@ TEST_F(NativeCommandMenuTest, sizesAndTitles) {
     EXPECT_EQ(opened->level(0).panel->width(), 380);
 }
 
-// A context menu opened at the foot of the window goes up and shows every row; one taller than the
-// window fills it and shows arrows at its cut edge, which scroll the rows to a click and to a resting
-// pointer.
-TEST_F(NativeCommandMenuTest, aContextMenuAtTheFootShowsWholeOrSaysItScrolls) {
+// A context menu opened at the foot of the window goes up, 6 over the point, and shows every row when
+// the room above holds them; one taller than that room is shrunk to it (not moved over the point) and
+// shows arrows at its cut edge, which scroll the rows to a click and to a resting pointer.
+TEST_F(NativeCommandMenuTest, aContextMenuAtTheFootGoesUpAndScrollsWhatTheRoomAboveCannotHold) {
     QWidget& list = *new QWidget(&window);
     list.setGeometry(0, 100, 640, 460);
     list.show();
@@ -157,7 +161,10 @@ TEST_F(NativeCommandMenuTest, aContextMenuAtTheFootShowsWholeOrSaysItScrolls) {
     ASSERT_TRUE(presentActionsMenu(tall, list, QPoint(300, 500), false, NativeInputOrigin::pointer));
     settle();
     const NativeCommandMenu::Level& cut = NativeCommandMenu::current()->level(0);
-    EXPECT_EQ(cut.panel->geometry(), QRect(300, 8, 200, 544));
+    // 20 rows want 560; above the point there are 500 − 8 − 6 = 486.
+    EXPECT_EQ(cut.panel->geometry(),
+              QRect(300, 8, 200 + QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent), 486));
+    EXPECT_EQ(cut.panel->geometry().bottom() + 1, 500 - 6) << "6 over the point";
     auto [up, down] = arrows(cut);
     ASSERT_NE(up, nullptr);
     ASSERT_NE(down, nullptr);
@@ -180,6 +187,29 @@ TEST_F(NativeCommandMenuTest, aContextMenuAtTheFootShowsWholeOrSaysItScrolls) {
     const NativeChoiceRow& last = *cut.rows.back();
     EXPECT_TRUE(last.visibleRegion().contains(last.rect())) << "the last row shows whole";
     window.grab().save("command-menu-scroll-arrows.png");
+}
+
+// A submenu of pools, each with its colour and the current one checked (drawn bolder, with a trailing
+// checkmark): every title shows whole, the checked one's too.
+TEST_F(NativeCommandMenuTest, aCheckedRowWithAnImageShowsItsWholeTitle) {
+    QMenu menu("Sound");
+    QMenu* pools = menu.addMenu(QStringLiteral("Move to pool"));
+    QPixmap swatch(16, 16);
+    swatch.fill(Qt::magenta);
+    for (const char* name : {"Ambience", "Music & Stingers", "Foley & Movement Extras", "UI"}) {
+        QAction* pool = pools->addAction(QIcon(swatch), QString::fromUtf8(name));
+        pool->setCheckable(true);
+        pool->setChecked(std::string_view(name).starts_with("Music") || std::string_view(name).starts_with("Foley"));
+    }
+    NativeCommandMenu* opened = present(menu);
+    opened->openSubmenu(0, 0);
+    ASSERT_EQ(opened->levelCount(), 2);
+    const NativeCommandMenu::Level& level = opened->level(1);
+    ASSERT_EQ(level.rows.size(), 4u);
+    for (const auto& row : level.rows) {
+        EXPECT_TRUE(row->showsWholeTitle()) << row->title().toStdString() << " in " << level.panel->width();
+    }
+    EXPECT_TRUE(level.rows[2]->isSelected());
 }
 
 TEST_F(NativeCommandMenuTest, destructiveItems) {

@@ -393,6 +393,33 @@ TEST_F(PreviewTransportTest, anOutputThatGoesAwayIsSaidAndPlayTriesAgain) {
     EXPECT_TRUE(model->isPlaying());
 }
 
+// A change of the default output stops the preview; when the change is what cut the sound off (the server
+// went before the transport's next look), the status line still says so.
+TEST_F(PreviewTransportTest, anOutputChangeStopsThePreviewAndSaysWhenItCutTheSoundOff) {
+    model->playSound(door, false, false, std::nullopt, std::nullopt);
+    loadPlain();
+    play(1);
+    ASSERT_TRUE(model->isPlaying());
+    engine().playing = false;
+    engine().failure = "The sound stopped: the output went away.";
+    transport().stopForOutputChange();
+    EXPECT_EQ(model->status(), "The sound stopped: the output went away.");
+    EXPECT_FALSE(model->isPlaying());
+    EXPECT_FALSE(transport().wantsPlayback());
+
+    // Another output while a sound plays on: it stops, with nothing more to say.
+    engine().failure.reset();
+    model->playSound(door, false, false, std::nullopt, std::nullopt);
+    loadPlain();
+    play(1);
+    ASSERT_TRUE(model->isPlaying());
+    queue.advance(PreviewTransport::kInterval); // playing again takes the sentence away
+    ASSERT_EQ(model->status(), "");
+    transport().stopForOutputChange();
+    EXPECT_FALSE(model->isPlaying());
+    EXPECT_EQ(model->status(), "");
+}
+
 TEST_F(PreviewTransportTest, aFailedPlayTaskShowsItsSentenceAndLoadsNothing) {
     model->playSound(door, false, false, std::nullopt, std::nullopt);
     queue.runPending();

@@ -54,6 +54,12 @@ inline LibrarySearch::Translation fakeTranslation(const std::shared_ptr<FakeLang
     backend.languageName = [](std::string_view code) {
         return code == "de" ? std::string("German") : std::string(code);
     };
+    backend.package = [](std::string_view code) -> std::optional<std::string> {
+        if (code == "de") {
+            return "apertium-deu-eng";
+        }
+        return std::nullopt;
+    };
     backend.executor = &queue;
     backend.blockingExecutor = &queue;
     LibrarySearch::Translation translation;

@@ -32,10 +32,12 @@ TEST(SearchResultKind, theMessages) {
     EXPECT_EQ(noMatchesMessage("door", true), "No file names match \u201Cdoor\u201D");
     EXPECT_EQ(noMatchesMessage("door", false), "Nothing is named or sounds like \u201Cdoor\u201D");
     EXPECT_EQ(noMatchesMessage("", true), "No file names match \u201C\u201D");
-    EXPECT_EQ(
-        translationHint("German"),
-        "To search in German, add it in Settings \u25B8 General \u25B8 Language & Region \u25B8 Translation "
-        "Languages; until then only names in German are found.");
+    EXPECT_EQ(translationHint("Spanish", "apertium-eng-spa"),
+              "To search in Spanish, install the package apertium-eng-spa; until then only names in Spanish are "
+              "found.");
+    EXPECT_EQ(translationHint("Xhosa", ""),
+              "To search in Xhosa, install the Apertium pair for Xhosa and English; until then only names in "
+              "Xhosa are found.");
 }
 
 class SearchResultKindModel : public ModelFixture {};

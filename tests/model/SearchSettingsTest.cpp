@@ -50,6 +50,7 @@ TEST_F(SearchSettingsTest, aMissingLanguageIsRememberedUntilAQueryIsTranslatedOr
     languages->recognized["Tür knallt"] = {"de", 0.9};
     translate("Tür knallt");
     EXPECT_EQ(model->missingTranslationLanguage(), "German");
+    EXPECT_EQ(model->missingTranslationPackage(), "apertium-deu-eng") << "the package that brings the pair";
     EXPECT_TRUE(model->librarySearch().translatedQueries().empty());
 
     // Unchanged, but still guessed as another language: the note stays.

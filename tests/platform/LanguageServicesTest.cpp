@@ -135,6 +135,24 @@ TEST(TranslationAvailability, pairsDebianOffersAreSupportedAndOthersUnsupported)
     }
 }
 
+// The package named for a missing pair is the one Debian ships it in, either way round; none for a pair
+// Debian does not offer.
+TEST(TranslationAvailability, eachPairDebianOffersIsNamedByItsPackage) {
+    const std::pair<const char*, const char*> packages[] = {
+        {"es", "apertium-eng-spa"}, {"ca", "apertium-eng-cat"}, {"gl", "apertium-en-gl"},
+        {"eo", "apertium-eo-en"},   {"eu", "apertium-eu-en"},   {"is", "apertium-isl-eng"},
+        {"mk", "apertium-mkd-eng"}, {"sr", "apertium-hbs-eng"}, {"hr", "apertium-hbs-eng"},
+        {"bs", "apertium-hbs-eng"}};
+    for (const auto& [code, package] : packages) {
+        EXPECT_EQ(translationPackage(code, "en"), package) << code;
+        EXPECT_EQ(translationPackage("en", code), package) << code;
+    }
+    EXPECT_EQ(translationPackage("es-MX", "en_US"), "apertium-eng-spa");
+    EXPECT_EQ(translationPackage("ja", "en"), std::nullopt);
+    EXPECT_EQ(translationPackage("es", "ca"), std::nullopt) << "only pairs with English";
+    EXPECT_EQ(translationPackage("en", "en"), std::nullopt);
+}
+
 TEST(TranslationAvailability, dependsOnTheToolAndItsModes) {
     FakeTranslator fake("availability", "cat");
     {

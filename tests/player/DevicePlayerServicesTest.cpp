@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(Services, enginesPlayOnTheDeviceLayerAndEditsRenderOffline) {
-    auto services = makeDevicePlayerServices(queue, device, defaults);
+    auto services = makeDevicePlayerServices(queue, device);
     const auto file = scratch / "tone.wav";
     ASSERT_TRUE(
         writeSound(file, sine(2, 48'000, 48'000, 700, 0.5f), 48'000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
@@ -117,7 +117,7 @@ TEST_F(Services, enginesPlayOnTheDeviceLayerAndEditsRenderOffline) {
     EXPECT_EQ(services->fxRenderToken(file, {}, std::nullopt), fxRenderToken(file, {}, std::nullopt));
 
     std::vector<std::filesystem::path> rendered;
-    auto rendering = makeDevicePlayerServices(queue, device, defaults,
+    auto rendering = makeDevicePlayerServices(queue, device,
                                               [&](const std::filesystem::path& source,
                                                   const NativeFXSettings&, const std::optional<SoundRegion>&,
                                                   const std::filesystem::path& destination, std::stop_token) {
@@ -127,7 +127,8 @@ TEST_F(Services, enginesPlayOnTheDeviceLayerAndEditsRenderOffline) {
     EXPECT_EQ(rendered, (std::vector<std::filesystem::path>{file, scratch / "out.wav"}));
 }
 
-TEST_F(Services, theObserverHearsTheChosenOutputGoAway) {
+// A device that tells no changes is read by the clock.
+TEST_F(Services, theObserverHearsTheDefaultOutputMoveAndGoAway) {
     AudioDeviceInfo second;
     second.id = 5;
     second.name = "Headphones";
@@ -137,13 +138,13 @@ TEST_F(Services, theObserverHearsTheChosenOutputGoAway) {
     auto list = device.devices();
     list.push_back(second);
     device.setDevices(list);
-    auto services = makeDevicePlayerServices(queue, device, defaults);
+    auto services = makeDevicePlayerServices(queue, device);
     int calls = 0;
     auto observer = services->observeDefaultOutput([&] { ++calls; });
     const auto* watching = dynamic_cast<DeviceOutputObserver*>(observer.get());
     ASSERT_NE(watching, nullptr);
     ASSERT_TRUE(queue.runUntil([&] { return watching->readingsCompared() == 1; }));
-    OutputDevices::DeviceBackend backend(device, defaults);
+    OutputDevices::DeviceBackend backend(device);
     OutputDevices::switchTo(backend, "Headphones");
     queue.advance(2.0);
     ASSERT_TRUE(queue.runUntil([&] { return calls == 1; }));

@@ -1,11 +1,11 @@
 #include "player/OutputDevices.h"
 #include "PlayerTestSupport.h"
 #include "platform/ManualMainQueue.h"
-#include "platform/UserDefaults.h"
 #include "player/DeviceOutputObserver.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -16,7 +16,6 @@ namespace {
 using OutputDevices::OutputDevice;
 using OutputDevices::RawDevice;
 using OutputDevices::SwitchError;
-using player_test::ScratchFolder;
 
 // A sound system described by hand; the observer's thread reads it, so every member goes through a lock.
 class FakeBackend final : public OutputDevices::Backend {
@@ -159,27 +158,26 @@ AudioDeviceInfo output(std::uint32_t id, std::string name, std::uint32_t channel
     return info;
 }
 
-TEST(OutputDeviceLayer, theApplicationsOutputIsItsOwnChoiceWhileThatDeviceIsThere) {
-    ScratchFolder scratch;
-    UserDefaults defaults(scratch / "defaults.json");
+// The current output is the desktop's default and a switch makes another device that default; nothing of
+// it is the application's own, so unplugging and plugging in follow the desktop.
+TEST(OutputDeviceLayer, theCurrentOutputIsTheDesktopsDefaultAndASwitchMovesIt) {
     NullAudioDevice device;
     AudioDeviceInfo input;
     input.id = 3;
     input.name = "Microphone";
     input.inputChannels = 1;
     device.setDevices({output(0, "Built-in", 2, true), output(1, "USB Headset", 2, false), input});
-    OutputDevices::DeviceBackend backend(device, defaults);
+    OutputDevices::DeviceBackend backend(device);
 
     const auto list = OutputDevices::devices(backend);
     ASSERT_EQ(list.size(), 2u) << "an input is no output to choose";
     EXPECT_EQ(list[1], (OutputDevice{"USB Headset", "USB Headset", 2, {48'000}}));
     EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "Built-in");
-    EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), std::nullopt);
 
     OutputDevices::switchTo(backend, "USB Headset");
     EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "USB Headset");
-    EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), 1u);
-    EXPECT_EQ(UserDefaults(scratch / "defaults.json").string("audio:output-device"), "USB Headset") << "kept";
+    EXPECT_TRUE(device.devices()[1].isDefaultOutput) << "the desktop's default moved";
+    EXPECT_FALSE(device.devices()[0].isDefaultOutput);
 
     try {
         OutputDevices::switchTo(backend, "Microphone");
@@ -187,32 +185,44 @@ TEST(OutputDeviceLayer, theApplicationsOutputIsItsOwnChoiceWhileThatDeviceIsTher
     } catch (const SwitchError& error) {
         EXPECT_EQ(error.kind(), SwitchError::Kind::unknownDevice);
     }
-    device.refuseSampleRate(48'000);
-    EXPECT_THROW(OutputDevices::switchTo(backend, "Built-in"), SwitchError) << "a device that will not open";
+    device.refuseDefaultOutput(kAudioNoSystemDefaultError);
+    try {
+        OutputDevices::switchTo(backend, "Built-in");
+        ADD_FAILURE() << "a sound system without a default to set switched";
+    } catch (const SwitchError& error) {
+        EXPECT_EQ(error.kind(), SwitchError::Kind::refused);
+        EXPECT_EQ(error.message(), "The system would not switch output: -4.");
+    }
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "USB Headset") << "a refusal changes nothing";
+    device.refuseDefaultOutput(0);
 
-    // The headset is unplugged: the desktop's default takes over, and the choice comes back with it.
+    // The headset is unplugged: the desktop's own default is current; plugged in again, it is not the
+    // default by itself.
     device.setDevices({output(0, "Built-in", 2, true)});
     EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "Built-in");
-    EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), std::nullopt);
+    try {
+        OutputDevices::switchTo(backend, "USB Headset");
+        ADD_FAILURE() << "switched to an unplugged device";
+    } catch (const SwitchError& error) {
+        EXPECT_EQ(error.message(), "That audio device is not connected.");
+    }
     device.setDevices({output(0, "Built-in", 2, true), output(7, "USB Headset", 2, false)});
-    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "USB Headset");
-    EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), 7u);
+    EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "Built-in");
     device.setDevices({});
     EXPECT_EQ(OutputDevices::currentDeviceUID(backend), std::nullopt);
+    EXPECT_TRUE(OutputDevices::devices(backend).empty());
 }
 
 // The sound server names its devices apart from what it shows: the uid is the server's name, kept and
 // matched as such, and two outputs of one description stay two entries.
 TEST(OutputDeviceLayer, devicesAreKnownByTheLayersUidAndListedEachOnce) {
-    ScratchFolder scratch;
-    UserDefaults defaults(scratch / "defaults.json");
     NullAudioDevice device;
     AudioDeviceInfo first = output(0x4000'0000, "Null Output (sink_a)", 2, false);
     first.uid = "sink_a";
     AudioDeviceInfo second = output(0x4000'0001, "Null Output (sink_b)", 2, true);
     second.uid = "sink_b";
     device.setDevices({first, second});
-    OutputDevices::DeviceBackend backend(device, defaults);
+    OutputDevices::DeviceBackend backend(device);
     const auto list = OutputDevices::devices(backend);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].uid, "sink_a");
@@ -220,7 +230,7 @@ TEST(OutputDeviceLayer, devicesAreKnownByTheLayersUidAndListedEachOnce) {
     EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "sink_b") << "the desktop's default";
     OutputDevices::switchTo(backend, "sink_a");
     EXPECT_EQ(OutputDevices::currentDeviceUID(backend), "sink_a");
-    EXPECT_EQ(OutputDevices::chosenOutputDevice(device, defaults), 0x4000'0000u);
+    EXPECT_TRUE(device.devices()[0].isDefaultOutput);
     EXPECT_THROW(OutputDevices::switchTo(backend, "Null Output (sink_b)"), SwitchError) << "a name is no uid";
 }
 
@@ -330,6 +340,77 @@ TEST_F(OutputObserver, aReadingOnItsWayWhenTheObserverGoesChangesNothing) {
     release.join();
     queue.runPending();
     EXPECT_EQ(calls, 0);
+}
+
+// With the sound system's events the readings follow them, not the clock: one reading per burst of
+// events (one more when events came during a reading), none by the clock, nothing after stop, and the
+// watch ends with the observer.
+TEST_F(OutputObserver, theSoundSystemsEventsLeadToReadingsAndTheClockToNone) {
+    struct Told final : AudioDeviceWatch {
+        explicit Told(std::shared_ptr<std::function<void()>> ended)
+            : ended_(std::move(ended)) {}
+        ~Told() override { (*ended_)(); }
+        std::shared_ptr<std::function<void()>> ended_;
+    };
+    std::mutex toldMutex;
+    std::function<void()> tell;
+    std::atomic<bool> ended{false};
+    auto onEnd = std::make_shared<std::function<void()>>([&] { ended = true; });
+    DeviceOutputObserver::Watch watch = [&](std::function<void()> onChange) -> std::unique_ptr<AudioDeviceWatch> {
+        std::lock_guard lock(toldMutex);
+        tell = std::move(onChange);
+        return std::make_unique<Told>(onEnd);
+    };
+    auto made = std::make_unique<DeviceOutputObserver>(queue, backend, [this] { ++calls; }, watch);
+    ASSERT_TRUE(queue.runUntil([&] { return made->readingsCompared() == 1; })) << "the baseline";
+    EXPECT_TRUE(made->listening());
+    EXPECT_EQ(queue.activeTimerCount(), 0u);
+    const auto told = [&] {
+        std::lock_guard lock(toldMutex);
+        tell(); // from the sound system's thread in life; any thread will do
+    };
+
+    backend->change([](FakeBackend& b) { b.defaultUID = "b"; });
+    queue.advance(10.0);
+    queue.runPending();
+    EXPECT_EQ(calls, 0) << "the clock reads nothing";
+    told();
+    ASSERT_TRUE(queue.runUntil([&] { return calls == 1; }));
+
+    // Events while a reading is under way: one more reading after it, which sees the last change.
+    backend->change([](FakeBackend& b) { b.held = true; });
+    const int before = readsSoFar();
+    told();
+    queue.runPending();
+    ASSERT_TRUE(queue.runUntil([&] { return readsSoFar() > before; })) << "the reading has started and waits";
+    backend->change([](FakeBackend& b) { b.defaultUID = "a"; });
+    told();
+    told();
+    queue.runPending();
+    backend->change([](FakeBackend& b) { b.held = false; });
+    backend->released.notify_all();
+    ASSERT_TRUE(queue.runUntil([&] { return calls == 2; })) << "the default moved back to A";
+    ASSERT_TRUE(queue.runUntil([&] { return made->readingsCompared() == 4; })) << "the one more reading";
+    EXPECT_EQ(readsSoFar(), before + 2) << "one reading more for the events during the first, not one each";
+
+    made->stop();
+    told();
+    backend->change([](FakeBackend& b) { b.defaultUID = "b"; });
+    EXPECT_TRUE(queue.runUntil([&] { return ended.load(); })) << "the watch ends with stop";
+    queue.runPending();
+    EXPECT_EQ(calls, 2);
+}
+
+// Where the sound system tells no changes (no watch), the clock reads.
+TEST_F(OutputObserver, withoutTheSoundSystemsEventsTheClockReads) {
+    DeviceOutputObserver::Watch none = [](std::function<void()>) { return std::unique_ptr<AudioDeviceWatch>(); };
+    auto made = std::make_unique<DeviceOutputObserver>(queue, backend, [this] { ++calls; }, none);
+    ASSERT_TRUE(queue.runUntil([&] { return made->readingsCompared() == 1; }));
+    EXPECT_FALSE(made->listening());
+    observer = made.get();
+    backend->change([](FakeBackend& b) { b.defaultUID = "b"; });
+    poll();
+    EXPECT_EQ(calls, 1);
 }
 
 } // namespace

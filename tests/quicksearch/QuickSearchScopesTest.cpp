@@ -220,12 +220,11 @@ TEST(QuickSearchScopes, emptyTextsFollowTheirRuleOrder) {
         {"by meaning while listening",
          [](auto& i) {
              i.audioIndexing = true;
-             i.missingTranslationLanguage = "Thai";
+             i.missingTranslationLanguage = "Basque";
+             i.missingTranslationPackage = "apertium-eu-en";
          },
          "Nothing is named or sounds like \u201Cglass\u201D. Still listening to your sounds; more may be "
-         "found soon. "
-         "Add Thai in Settings \u25B8 Language & Region \u25B8 Translation Languages to search in "
-         "it."},
+         "found soon. Install the package apertium-eu-en to search in Basque."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

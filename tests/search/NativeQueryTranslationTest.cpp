@@ -153,6 +153,9 @@ TEST_F(NativeQueryTranslationTest, decidesEachOutcomeFromTheGuessAndThePairStatu
     languages.hypotheses["coche rapido"] = {"es", 0.9};
     languages.hypotheses["sonido vacio"] = {"es", 0.9};
     languages.hypotheses["gato"] = {"pt", 0.9};
+    languages.hypotheses["gos que borda"] = {"ca", 0.9};
+    languages.pairs["ca"] = TranslationAvailability::supported;
+    languages.names["ca"] = "Catalan";
     languages.translations["luz"] = "LUZ";
     languages.translations["coche rapido"] = "fast car";
     languages.translations["sonido vacio"] = " \t\n";
@@ -167,6 +170,7 @@ TEST_F(NativeQueryTranslationTest, decidesEachOutcomeFromTheGuessAndThePairStatu
         {"differs only in case", "luz", Outcome::unchanged()},
         {"empty after trimming", "sonido vacio", Outcome::unchanged()},
         {"supported, named", "hund bellt", Outcome::needsLanguage("German")},
+        {"supported, with the pair's package", "gos que borda", Outcome::needsLanguage("Catalan", "apertium-eng-cat")},
         {"supported, no name: the code", "chien qui aboie", Outcome::needsLanguage("fr")},
         {"unsupported pair", "gato", Outcome::unchanged()},
         {"English", "dog barking", Outcome::unchanged()},

@@ -50,23 +50,6 @@ ScreenRect dropdownFrame(bool aboveInsideWindow, const ScreenRect& anchor, doubl
     return frame;
 }
 
-ScreenRect commandMenuFrame(const ScreenRect& anchor, double width, double height, const ScreenRect& area) {
-    ScreenRect frame = dropdownFrame(false, anchor, width, height, area);
-    if (frame.height >= height)
-        return frame;
-    const double below = std::max(anchor.minY() - area.minY() - 6, 0.0);
-    const double above = std::max(area.maxY() - anchor.maxY() - 6, 0.0);
-    frame.height = std::min(height, std::max(1.0, area.height));
-    if (below >= frame.height)
-        frame.y = anchor.minY() - frame.height - 6;
-    else if (above >= frame.height)
-        frame.y = anchor.maxY() + 6;
-    else // toward the larger side, as far as the area goes
-        frame.y = above > below ? anchor.maxY() + 6 : anchor.minY() - frame.height - 6;
-    frame.y = std::min(std::max(frame.y, area.minY()), area.maxY() - frame.height);
-    return frame;
-}
-
 ChoiceMenuSize choiceMenuSize(double anchorWidth, double widestTitle, bool hasImages, int rowCount) {
     const double textWidth = std::ceil(std::max(widestTitle, 0.0));
     const int rows = std::max(rowCount, 0);
@@ -78,14 +61,20 @@ ChoiceMenuSize choiceMenuSize(double anchorWidth, double widestTitle, bool hasIm
 }
 
 CommandLevelSize commandLevelSize(std::optional<double> widestTitle, int rowCount, int separatorCount,
-                                  double areaWidth) {
+                                  double areaWidth, bool trailingMarks) {
     CommandLevelSize size;
     size.contentHeight =
         kMenuRowHeight * std::max(rowCount, 0) + kMenuSeparatorHeight * std::max(separatorCount, 0);
     size.height = std::min(size.contentHeight + 44, 560.0);
-    const double wanted = std::clamp(widestTitle.value_or(0) + 76, 200.0, 380.0);
+    // Whole points: a title a fraction wider than its room is cut short.
+    const double wanted =
+        std::clamp(std::ceil(widestTitle.value_or(0)) + (trailingMarks ? 84 : 76), 200.0, 380.0);
     size.width = std::min(wanted, std::max(areaWidth, 1.0));
     return size;
+}
+
+bool commandLevelScrolls(double frameHeight, const CommandLevelSize& size) {
+    return frameHeight - 44 < size.contentHeight;
 }
 
 ScreenRect submenuFrame(ScreenPoint position, double width, double wantedHeight, const ScreenRect& area,

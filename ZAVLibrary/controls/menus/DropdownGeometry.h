@@ -58,12 +58,6 @@ QPointF globalFromScreenPoint(const ScreenPoint& point);
 ScreenRect dropdownFrame(bool aboveInsideWindow, const ScreenRect& anchor, double width, double height,
                          const ScreenRect& area);
 
-// Where a command menu's first level opens, as desktop menus do: where `dropdownFrame` puts it when it
-// shows whole there; else on the other side of the anchor when that side holds it whole; else as high
-// as the area allows (its whole height when the area holds it) and shifted inside the area, over the
-// anchor. Only a menu taller than the area is cut (and scrolls).
-ScreenRect commandMenuFrame(const ScreenRect& anchor, double width, double height, const ScreenRect& area);
-
 // Rows of both menus are this tall; command-menu separators take 10.
 inline constexpr double kMenuRowHeight = 34;
 inline constexpr double kMenuSeparatorHeight = 10;
@@ -82,7 +76,9 @@ ChoiceMenuSize choiceMenuSize(double anchorWidth, double widestTitle, bool hasIm
 
 // One level of the command menu: its rows and separators need `contentHeight`; it wants that + 44, at
 // most 560; its width is the widest title + 76 (76 without titles) within 200…380, then at most the
-// area's width (never below 1).
+// area's width (never below 1); the title's width counts in whole points, rounded up. A level whose rows carry a trailing mark (a submenu's chevron, or the
+// checkmark of a checked row with an image) takes 8 more, so that the title still shows whole beside it
+// inside the rows' 6-point margins.
 struct CommandLevelSize {
     double width = 0;
     double height = 0;
@@ -90,7 +86,11 @@ struct CommandLevelSize {
     friend bool operator==(const CommandLevelSize&, const CommandLevelSize&) = default;
 };
 CommandLevelSize commandLevelSize(std::optional<double> widestTitle, int rowCount, int separatorCount,
-                                  double areaWidth);
+                                  double areaWidth, bool trailingMarks = false);
+
+// Whether a command-menu level of `frameHeight` shows its scroller: its rows, under the 38 of the header
+// and over a 6 margin, need more than it has.
+bool commandLevelScrolls(double frameHeight, const CommandLevelSize& size);
 
 // A submenu level whose top-left corner goes to `position` (right of its parent, 6 away): it opens to
 // the left of `parentFrame` instead when it would cross the area's right edge, and it is kept inside

@@ -282,6 +282,17 @@ void NativeChoiceRow::changeEvent(QEvent* event) {
     }
 }
 
+bool NativeChoiceRow::showsWholeTitle() const {
+    const QFontMetricsF metrics(systemFont(13, selected_ ? QFont::DemiBold : QFont::Medium));
+    const ChoiceRowLayout layout = choiceRowLayout(width(), height(), image_.has_value(), selected_, hasSubmenu_,
+                                                   metrics.height());
+    qreal room = layout.title.width();
+    if (!keyText_.isEmpty()) {
+        room -= QFontMetricsF(systemFont(13)).horizontalAdvance(keyText_) + 16;
+    }
+    return metrics.horizontalAdvance(title().simplified()) <= room;
+}
+
 void NativeChoiceRow::drawForeground(QPainter& painter) {
     const qreal width = this->width();
     const qreal height = this->height();

@@ -54,6 +54,8 @@ public:
     void setDestructive(bool destructive);
 
     QString title() const { return text(); }
+    // Whether the title shows whole in the row's width (not cut short with an ellipsis).
+    bool showsWholeTitle() const;
     void setTitle(const QString& title);
     const std::optional<QImage>& image() const { return image_; }
     void setImage(std::optional<QImage> image);

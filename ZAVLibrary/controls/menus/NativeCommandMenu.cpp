@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -175,9 +176,12 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
 
     const ScreenRect area = menuArea(window);
     const QFontMetricsF metrics(systemFont(13, QFont::Medium));
+    // A checked row draws its title in the bolder weight.
+    const QFontMetricsF checkedMetrics(systemFont(13, QFont::DemiBold));
     std::optional<double> widest;
     int rowCount = 0;
     int separatorCount = 0;
+    bool trailingMarks = false;
     for (const QAction* item : visible) {
         if (item->isSeparator()) {
             ++separatorCount;
@@ -186,10 +190,12 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
         ++rowCount;
         const QString keys = item->shortcut().toString(QKeySequence::NativeText);
         // A key shown beside the title widens the row by the key and a gap.
-        const double keyWidth = keys.isEmpty() ? 0 : metrics.horizontalAdvance(keys) + 16;
-        widest = std::max(widest.value_or(0), metrics.horizontalAdvance(menuItemTitle(*item)) + keyWidth);
+        const double keyWidth = keys.isEmpty() ? 0 : QFontMetricsF(systemFont(13)).horizontalAdvance(keys) + 16;
+        const QFontMetricsF& titleMetrics = item->isChecked() ? checkedMetrics : metrics;
+        widest = std::max(widest.value_or(0), titleMetrics.horizontalAdvance(menuItemTitle(*item)) + keyWidth);
+        trailingMarks = trailingMarks || item->menu() != nullptr || (item->isChecked() && itemImage(*item));
     }
-    const CommandLevelSize size = commandLevelSize(widest, rowCount, separatorCount, area.width);
+    const CommandLevelSize size = commandLevelSize(widest, rowCount, separatorCount, area.width, trailingMarks);
 
     ScreenRect frame;
     if (source != nullptr && !levels_.empty()) {
@@ -200,15 +206,20 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
     } else {
         const ScreenRect anchorRect = screenRectOf(*anchor);
         const bool againstAnchor = isControl(*anchor) && position.x == anchorRect.minX();
-        frame = commandMenuFrame(againstAnchor ? anchorRect : ScreenRect{position.x, position.y, 0, 0},
-                                 size.width, size.height, area);
+        frame = dropdownFrame(false, againstAnchor ? anchorRect : ScreenRect{position.x, position.y, 0, 0},
+                              size.width, size.height, area);
     }
 
+    if (commandLevelScrolls(frame.height, size)) {
+        // The scroller takes its width from the rows: the level grows by it, so that they keep theirs.
+        const double extent = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        frame.width = std::min(frame.width + extent, std::max(area.width, 1.0));
+        frame.x = std::max(std::min(frame.x, area.maxX() - frame.width), area.minX());
+    }
     NativeDropdownSurface* panel = NativeDropdownSurface::make(window, position, frame);
     panel->setAccessibleName(title);
     NativeSurface& card = panel->surface();
     const int width = static_cast<int>(frame.width);
-    const int height = static_cast<int>(frame.height);
     auto* header = new CommandMenuHeader(title, card); // owned by the card
     header->setGeometry(16, 12, std::max(width - 32, 0), 16);
     auto* divider = new NativeCommandDivider(&card); // owned by the card
@@ -219,8 +230,8 @@ void NativeCommandMenu::openLevel(QMenu& menu, const QString& title, QAction* so
     auto* scroll = new NativeContentScrollView; // owned by the card
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(height - 44 < size.contentHeight ? Qt::ScrollBarAsNeeded
-                                                                        : Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(commandLevelScrolls(frame.height, size) ? Qt::ScrollBarAsNeeded
+                                                                               : Qt::ScrollBarAlwaysOff);
     pinToEdgesWithInsets(*scroll, card, kCommandHeaderHeight, 6, 6, 6);
     scroll->show();
     auto* document = new NativeChoiceDocument; // owned by the scroll view

@@ -48,12 +48,7 @@ std::string readySummary(std::size_t roots, bool hasDestination) {
     if (roots == 0 && !hasDestination) {
         return "Choose scan locations and a central library folder.";
     }
-    if (!hasDestination) {
-        return "Choose a central library folder to scan. Files stay untouched until approval.";
-    }
-    if (roots == 0) {
-        return "Add a scan location to scan. Files stay untouched until approval.";
-    }
+    // What Scan still waits for is the Scan button's tooltip.
     return "Ready to scan. Files stay untouched until approval.";
 }
 

@@ -57,7 +57,8 @@ struct ControlState {
 
 ControlState controlState(const StateInput& input);
 
-// The summary before a scan: what is still missing for "Scan", or that it is ready.
+// The summary before a scan: both choices are asked for while neither is made; once either is, it is
+// ready (what "Scan" still waits for is the button's tooltip).
 std::string readySummary(std::size_t roots, bool hasDestination);
 
 // "12 selected · 9 copies · 3 moves".

@@ -19,7 +19,7 @@ std::string queryHint(const ExplorerStatusInput& in) {
         return "Try another file name.";
     }
     if (in.missingTranslationLanguage) {
-        return translationHint(*in.missingTranslationLanguage);
+        return translationHint(*in.missingTranslationLanguage, in.missingTranslationPackage);
     }
     if (in.audioIndexing) {
         return "Still analyzing your sounds; more may be found soon.";
@@ -65,8 +65,8 @@ std::string explorerResultCountTooltip(const ExplorerStatusInput& in) {
     }
     if (in.missingTranslationLanguage) {
         const std::string& language = *in.missingTranslationLanguage;
-        suffix += " To search in " + language + " by meaning and sound, add " + language +
-                  " in Settings \u25B8 General \u25B8 Language & Region \u25B8 Translation Languages.";
+        suffix += " To search in " + language + " by meaning and sound, install " +
+                  translationRemedy(language, in.missingTranslationPackage) + ".";
     }
     if (noCloseMatch(in)) {
         return "Nothing is named, tagged, filed or sounds like \u201C" + in.query +

@@ -28,6 +28,7 @@ struct ExplorerStatusInput {
     bool anyAnalysed = false;
     std::string similarStatus;
     std::optional<std::string> missingTranslationLanguage;
+    std::string missingTranslationPackage;
     bool audioIndexing = false;
     // For the badge's tooltip.
     int librarySize = 0;   // sounds in the library

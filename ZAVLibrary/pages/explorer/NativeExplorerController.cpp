@@ -819,6 +819,7 @@ void NativeExplorerController::updateStatus(bool pending, bool rowsPresent, bool
     input.anyAnalysed = !model_.content().audioValidIDs.empty();
     input.similarStatus = model_.smartSearch().similarStatus();
     input.missingTranslationLanguage = model_.missingTranslationLanguage();
+    input.missingTranslationPackage = model_.missingTranslationPackage();
     input.audioIndexing = model_.analysisTask().isValid();
     input.librarySize = static_cast<int>(model_.items().size());
     input.analysedCount = static_cast<int>(model_.content().audioValidIDs.size());

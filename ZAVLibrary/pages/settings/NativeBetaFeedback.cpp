@@ -235,12 +235,22 @@ void NativeFeedbackSheet::submit() {
     if (feedback.queue() != nullptr && feedback.send) {
         auto sending = [](BetaFeedbackPayload sent) -> Task<void> {
             NativeBetaFeedback& shared = NativeBetaFeedback::shared();
-            const bool ok = co_await shared.send(std::move(sent));
+            const bool ok = co_await shared.send(sent);
+            // Words that did not get through are kept for the next sheet.
+            shared.keepUnsent(ok ? std::nullopt : std::optional<BetaFeedbackPayload>(std::move(sent)));
             callStored(shared.notify, ok ? kFeedbackSentNotice : kFeedbackFailedNotice, ok);
         };
         spawn(*feedback.queue(), sending(std::move(payload)));
     }
     close();
+}
+
+void NativeFeedbackSheet::restore(const BetaFeedbackPayload& unsent) {
+    if (unsent.rating && *unsent.rating >= 1 && *unsent.rating <= static_cast<int>(ratingWords.size())) {
+        chooseRating(*unsent.rating - 1);
+    }
+    words_->setPlainText(QString::fromStdString(unsent.text));
+    updateSendButton();
 }
 
 void NativeFeedbackSheet::close() {
@@ -275,7 +285,12 @@ NativeBetaFeedback& NativeBetaFeedback::shared() {
 
 NativeBetaFeedback::NativeBetaFeedback()
     : send(&NativeBetaFeedback::postFeedback)
-    , isMoment(&feedbackMomentHasCome) {}
+    , isMoment(&feedbackMomentHasCome)
+    , sendsFeedback(&NativeBetaFeedback::buildSendsFeedback) {}
+
+bool NativeBetaFeedback::buildSendsFeedback() {
+    return !betaFeedbackEndpoint().empty();
+}
 
 void NativeBetaFeedback::setQueue(MainQueue* queue) {
     waiting_.cancel();
@@ -290,7 +305,7 @@ double NativeBetaFeedback::nowSeconds() const {
 }
 
 void NativeBetaFeedback::schedulePrompt(std::int64_t total, NativeLibraryModel& model) {
-    if (scheduled_ || queue_ == nullptr) {
+    if (scheduled_ || queue_ == nullptr || !sendsFeedback || !sendsFeedback()) {
         return;
     }
     const auto due = feedbackPromptDue(total, model.stateValue(std::string(kFeedbackNeverKey)),
@@ -323,12 +338,15 @@ void NativeBetaFeedback::waitForMoment(std::shared_ptr<NativeLibraryModel> model
 }
 
 void NativeBetaFeedback::present(QWidget* window, NativeLibraryModel& model, const std::string& source) {
-    if (window == nullptr || current_) {
+    if (window == nullptr || current_ || !sendsFeedback || !sendsFeedback()) {
         return;
     }
     model.setStateValue(std::string(kFeedbackLastKey), nowSeconds());
     auto* sheet = new NativeFeedbackSheet(window->window(), model, source);
     sheet->buildContent();
+    if (unsent_) {
+        sheet->restore(*unsent_);
+    }
     current_ = sheet;
     QObject::connect(sheet, &QDialog::finished, sheet, [this, sheet] {
         if (current_ == sheet) {

@@ -48,6 +48,8 @@ public:
     // "Don't Ask Again": only in prompts.
     NativeButton* dontAskButton() const { return dontAsk_; }
     NativeButton& notNowButton() const { return *notNow_; }
+    // Starts from what an earlier sheet could not send: its rating and words.
+    void restore(const BetaFeedbackPayload& unsent);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -81,6 +83,10 @@ public:
     // Whether a prompt may show over `window` now: visible, the application active, no sheet on the
     // window and no modal window (tests replace it).
     std::function<bool(QWidget* window)> isMoment;
+    // Whether feedback can be sent at all: this build names a feedback address (`buildSendsFeedback`
+    // unless replaced). Without one no prompt is offered and no sheet opens.
+    std::function<bool()> sendsFeedback;
+    static bool buildSendsFeedback();
 
     // The queue prompts wait on and sends run on (set by the application's services; none stops a
     // waiting prompt and leaves prompts and sends off).
@@ -96,6 +102,10 @@ public:
     static Task<bool> postFeedback(Payload payload);
 
     NativeFeedbackSheet* current() const { return current_.data(); }
+    // What the last send that failed carried; the next sheet starts with it, and a send that gets
+    // through forgets it.
+    const std::optional<Payload>& unsent() const { return unsent_; }
+    void keepUnsent(std::optional<Payload> payload) { unsent_ = std::move(payload); }
     bool scheduled() const { return scheduled_; }
     // The tries of the prompt waiting now (0 when none waits).
     int momentTries() const { return tries_; }
@@ -107,6 +117,7 @@ private:
 
     MainQueue* queue_ = nullptr;
     QPointer<NativeFeedbackSheet> current_;
+    std::optional<Payload> unsent_;
     bool scheduled_ = false;
     int tries_ = 0;
     TimerHandle waiting_;

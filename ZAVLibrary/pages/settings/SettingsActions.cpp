@@ -171,6 +171,7 @@ void NativeSettingsController::switchOutputDevice(int index) {
         OutputDevices::switchTo(*services_.outputDevices, outputUIDs_[static_cast<std::size_t>(index)]);
     } catch (const Failure& failure) {
         callStored(presentFailure, failure);
+        fillOutputs(); // the output that still is the default
         return;
     }
     confirm();

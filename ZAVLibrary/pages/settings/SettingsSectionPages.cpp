@@ -201,10 +201,16 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::generalGroups() 
                                              NativeBetaFeedback::shared().present(window, model_, "settings");
                                          },
                                          QStringLiteral("settingsFeedback"));
-    auto feedback = makeGroup(settingsViews(
-        makeDescribedRow(QStringLiteral("Feedback"),
-                         QStringLiteral("Tell us what works, what doesn't and what you'd add. Anonymous."),
-                         std::move(feedbackButton))));
+    // A build without a feedback address says so, rather than taking words it could never send.
+    const bool sends = NativeBetaFeedback::shared().sendsFeedback && NativeBetaFeedback::shared().sendsFeedback();
+    if (!sends) {
+        notInThisBuild(feedbackButton.get(), QStringLiteral("This build sends no feedback."));
+    }
+    auto feedback = makeGroup(settingsViews(makeDescribedRow(
+        QStringLiteral("Feedback"),
+        sends ? QStringLiteral("Tell us what works, what doesn't and what you'd add. Anonymous.")
+              : QStringLiteral("This build sends no feedback: it names no feedback service to send it to."),
+        std::move(feedbackButton))));
     auto startOverButton = settingsButton(QStringLiteral("Start Over…"), QStringLiteral("arrow.clockwise"),
                                           [this] {
                                               callStored(onStartOver);
@@ -400,7 +406,8 @@ void NativeSettingsController::fillOutputs() {
         outputUIDs_.push_back(device.uid);
     }
     outputs_->removeAllItems();
-    outputs_->addItems(names);
+    // An empty box would say nothing: the line says why there is nothing to choose.
+    outputs_->addItems(names.isEmpty() ? QStringList{QStringLiteral("No output device")} : names);
     const auto current = std::find(outputUIDs_.begin(), outputUIDs_.end(), snapshot.defaultUID.value_or(""));
     if (current != outputUIDs_.end()) {
         outputs_->selectItem(static_cast<int>(current - outputUIDs_.begin()));

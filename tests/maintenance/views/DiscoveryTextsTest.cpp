@@ -43,24 +43,24 @@ TEST(GatherWindowRules, scanWaitsForALocationAndACentralFolderAndBusyWorkLocksTh
     }
 }
 
-// Before a scan the line reads "Ready to scan." exactly when Scan can start, and otherwise names what is
-// missing.
-TEST(GatherWindowRules, theLineBeforeAScanSaysWhatScanStillWaitsFor) {
+// Before a scan the line asks for both choices while neither is made, and reads "Ready to scan." as soon
+// as locations or a central folder (or both) are chosen; Scan itself starts only once both are.
+TEST(GatherWindowRules, theLineBeforeAScanFollowsTheStateTable) {
     struct Case {
         std::size_t roots;
         bool destination;
         const char* summary;
+        bool scan;
     };
-    for (const Case& row :
-         {Case{0, false, "Choose scan locations and a central library folder."},
-          Case{2, false, "Choose a central library folder to scan. Files stay untouched until approval."},
-          Case{0, true, "Add a scan location to scan. Files stay untouched until approval."},
-          Case{1, true, "Ready to scan. Files stay untouched until approval."}}) {
-        EXPECT_EQ(readySummary(row.roots, row.destination), row.summary);
+    for (const Case& row : {Case{0, false, "Choose scan locations and a central library folder.", false},
+                            Case{2, false, "Ready to scan. Files stay untouched until approval.", false},
+                            Case{0, true, "Ready to scan. Files stay untouched until approval.", false},
+                            Case{1, true, "Ready to scan. Files stay untouched until approval.", true}}) {
+        EXPECT_EQ(readySummary(row.roots, row.destination), row.summary) << row.roots << row.destination;
         StateInput input;
         input.roots = row.roots;
         input.hasDestination = row.destination;
-        EXPECT_EQ(controlState(input).scan, std::string(row.summary).starts_with("Ready to scan."));
+        EXPECT_EQ(controlState(input).scan, row.scan) << row.roots << row.destination;
     }
 }
 

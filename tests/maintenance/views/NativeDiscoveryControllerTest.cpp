@@ -59,8 +59,8 @@ TEST_F(GatherSoundsWindow, opensOnTheLibraryFolderWhenThereIsOneAndScanWaitsForA
     model->library().rootURLOverride = library;
     NativeDiscoveryController& window = makeDiscovery();
     EXPECT_EQ(window.roots(), std::vector<std::filesystem::path>{library});
-    // The line says what Scan still waits for, and only says ready when Scan can start.
-    EXPECT_EQ(summaryText(), "Choose a central library folder to scan. Files stay untouched until approval.");
+    // A location chosen: ready, though Scan still waits for the central folder (its tooltip says so).
+    EXPECT_EQ(summaryText(), "Ready to scan. Files stay untouched until approval.");
     EXPECT_EQ(window.locationLabel().text().toStdString(), library.string());
     EXPECT_FALSE(window.scanButton().isEnabled());
     window.setDestination(central);
@@ -68,7 +68,7 @@ TEST_F(GatherSoundsWindow, opensOnTheLibraryFolderWhenThereIsOneAndScanWaitsForA
     EXPECT_EQ(summaryText(), "Ready to scan. Files stay untouched until approval.");
     window.removeAllLocations();
     EXPECT_FALSE(window.scanButton().isEnabled());
-    EXPECT_EQ(summaryText(), "Add a scan location to scan. Files stay untouched until approval.");
+    EXPECT_EQ(summaryText(), "Ready to scan. Files stay untouched until approval.") << "the central folder is chosen";
     window.setRoots({library});
     ASSERT_TRUE(window.scanButton().isEnabled());
     EXPECT_EQ(window.scanButton().treatment(), ButtonTreatment::primary);

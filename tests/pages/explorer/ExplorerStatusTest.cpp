@@ -155,10 +155,11 @@ TEST_F(ExplorerBadgeTooltip, namesPacksAndKindAndAddsAnalysisAndTranslationNotes
     input.packCount = 1;
     EXPECT_EQ(explorerResultCountTooltip(input), "1 pack \u00B7 Keywords");
     input.nameKind = true;
-    input.missingTranslationLanguage = "Japanese";
+    input.missingTranslationLanguage = "Icelandic";
+    input.missingTranslationPackage = "apertium-isl-eng";
     EXPECT_EQ(explorerResultCountTooltip(input),
-              "1 pack \u00B7 By name To search in Japanese by meaning and sound, add Japanese in Settings "
-              "\u25B8 General \u25B8 Language & Region \u25B8 Translation Languages.");
+              "1 pack \u00B7 By name To search in Icelandic by meaning and sound, install the package "
+              "apertium-isl-eng.");
     // Without a query only the packs are named, with no notes.
     input.query.clear();
     input.packCount = 3;

@@ -18,6 +18,8 @@ protected:
         feedback().setQueue(&queue);
         feedback().window = [this]() -> QWidget* { return &window; };
         feedback().isMoment = [this](QWidget*) { return momentHasCome; };
+        // A build with a feedback address, unless a test says otherwise.
+        feedback().sendsFeedback = [this] { return hasAddress; };
         feedback().notify = [this](const std::string& message, bool sent) { notices.emplace_back(message, sent); };
         feedback().send = [this](NativeBetaFeedback::Payload payload) -> Task<bool> {
             sent.push_back(payload);
@@ -37,6 +39,8 @@ protected:
         feedback().window = nullptr;
         feedback().notify = nullptr;
         feedback().send = &NativeBetaFeedback::postFeedback;
+        feedback().sendsFeedback = &NativeBetaFeedback::buildSendsFeedback;
+        feedback().keepUnsent(std::nullopt);
         ModelFixture::TearDown();
     }
     static NativeBetaFeedback& feedback() { return NativeBetaFeedback::shared(); }
@@ -51,6 +55,7 @@ protected:
     }
 
     QWidget window;
+    bool hasAddress = true;
     bool momentHasCome = false;
     bool answer = true;
     std::vector<NativeBetaFeedback::Payload> sent;
@@ -110,6 +115,53 @@ TEST_F(BetaFeedbackSheet, sendingClosesAtOnceAndReportsBothOutcomes) {
     queue.runPending();
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[1], std::pair(std::string(kFeedbackFailedNotice), false));
+}
+
+// Words that could not be sent are not lost: the next sheet starts with them, and once they get through
+// the sheet after starts empty.
+TEST_F(BetaFeedbackSheet, wordsThatCouldNotBeSentComeBackInTheNextSheet) {
+    answer = false;
+    NativeFeedbackSheet& first = present("settings");
+    first.chooseRating(1);
+    first.words().setPlainText(QStringLiteral("The waveform flickers when I zoom."));
+    first.submit();
+    queue.runPending();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(notices[0].second);
+
+    NativeFeedbackSheet& again = present("settings");
+    EXPECT_EQ(again.words().toPlainText(), QStringLiteral("The waveform flickers when I zoom."));
+    EXPECT_EQ(again.rating(), 2);
+    EXPECT_TRUE(again.sendButton().isEnabled());
+    answer = true;
+    again.submit();
+    queue.runPending();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].text, "The waveform flickers when I zoom.");
+    EXPECT_EQ(sent[1].rating, 2);
+
+    NativeFeedbackSheet& fresh = present("settings");
+    EXPECT_TRUE(fresh.words().toPlainText().isEmpty()) << "sent words are not offered again";
+    EXPECT_EQ(fresh.rating(), std::nullopt);
+}
+
+// A build that names no feedback address offers no prompt and opens no sheet: nobody writes words that
+// cannot go anywhere.
+TEST_F(BetaFeedbackSheet, withoutAFeedbackAddressNoPromptIsOfferedAndNoSheetOpens) {
+    hasAddress = false;
+    momentHasCome = true;
+    feedback().schedulePrompt(250, *model);
+    EXPECT_FALSE(feedback().scheduled());
+    queue.advance(NativeBetaFeedback::kMomentInterval * 2);
+    EXPECT_EQ(feedback().current(), nullptr);
+    EXPECT_EQ(model->stateValue("native:feedback-asked"), nullptr) << "no milestone is used up";
+    feedback().present(&window, *model, "settings");
+    EXPECT_EQ(feedback().current(), nullptr);
+    EXPECT_TRUE(sent.empty());
+
+    hasAddress = true;
+    feedback().schedulePrompt(250, *model);
+    EXPECT_TRUE(feedback().scheduled()) << "with an address the same count prompts";
 }
 
 TEST_F(BetaFeedbackSheet, sendingIsIgnoredWhileSendIsDisabled) {

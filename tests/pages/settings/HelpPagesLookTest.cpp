@@ -63,10 +63,12 @@ protected:
         window.resize(560, 460);
         NativeBetaFeedback& feedback = NativeBetaFeedback::shared();
         feedback.setQueue(&queue);
+        feedback.sendsFeedback = [] { return true; }; // as a build with a feedback address
         feedback.present(&window, *model, "prompt");
         NativeFeedbackSheet* sheet = feedback.current();
         EXPECT_NE(sheet, nullptr);
         if (sheet == nullptr) {
+            feedback.sendsFeedback = &NativeBetaFeedback::buildSendsFeedback;
             return {};
         }
         sheet->setParent(nullptr);
@@ -82,6 +84,7 @@ protected:
         sheet->close();
         test::runPostedEvents();
         feedback.setQueue(nullptr);
+        feedback.sendsFeedback = &NativeBetaFeedback::buildSendsFeedback;
         return image;
     }
 

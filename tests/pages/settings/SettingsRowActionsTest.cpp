@@ -213,6 +213,9 @@ class FakeOutputs final : public OutputDevices::Backend {
 public:
     std::optional<std::vector<OutputDevices::RawDevice>> devices() override {
         std::vector<OutputDevices::RawDevice> list;
+        if (unplugged) {
+            return list;
+        }
         for (const char* name : {"Speakers", "Headphones"}) {
             OutputDevices::RawDevice device;
             device.name = name;
@@ -231,6 +234,7 @@ public:
     }
     std::string current = "Headphones-uid";
     int status = 0;
+    bool unplugged = false;
 };
 
 TEST_F(PlaybackRows, theOutputListsTheDevicesAndReportsARefusalWithoutStoringAnything) {
@@ -245,8 +249,9 @@ TEST_F(PlaybackRows, theOutputListsTheDevicesAndReportsARefusalWithoutStoringAny
     outputs->status = -50;
     popup.choose(0);
     ASSERT_EQ(events.size(), 1U);
-    EXPECT_TRUE(events[0].starts_with("error: ")) << events[0];
+    EXPECT_EQ(events[0], "error: The system would not switch output: -50.");
     EXPECT_EQ(outputs->current, "Headphones-uid");
+    EXPECT_EQ(popup.indexOfSelectedItem(), 1) << "the row shows the output that is still the default";
 
     events.clear();
     outputs->status = 0;
@@ -256,6 +261,17 @@ TEST_F(PlaybackRows, theOutputListsTheDevicesAndReportsARefusalWithoutStoringAny
     page().switchOutputDevice(7);
     EXPECT_EQ(events.size(), 1U);
     EXPECT_EQ(model->stateWriteRevision(), revision);
+}
+
+// With no output device at all the box says so, rather than standing empty.
+TEST_F(PlaybackRows, withoutAnyOutputDeviceTheRowSaysSo) {
+    auto outputs = std::make_shared<FakeOutputs>();
+    outputs->unplugged = true;
+    pageServices.outputDevices = outputs;
+    NativePopup& popup = page().outputPopup();
+    EXPECT_EQ(popup.itemTitles(), (std::vector<QString>{QStringLiteral("No output device")}));
+    EXPECT_EQ(popup.titleOfSelectedItem(), QStringLiteral("No output device"));
+    EXPECT_FALSE(popup.isEnabled());
 }
 
 TEST_F(PlaybackRows, withoutADeviceLayerTheOutputRowSaysWhatIsMissing) {
