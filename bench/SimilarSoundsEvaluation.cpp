@@ -17,7 +17,9 @@
 // same-family and unrelated pairs score at least 0.55, and the first analysis rate: a fresh index and a
 // fresh conversion cache over the Ogg files alone, then over every file (Ogg copies cached).
 //
-// Usage: SimilarSoundsEvaluation [--model <model folder>] [--families] <folder>...
+// Usage: SimilarSoundsEvaluation [--model <model folder>] [--families] [--keep-copies <folder>] <folder>...
+// --keep-copies keeps the converted copies in that folder across runs (for trying models): the Ogg run
+// is then left out, as its copies are no longer made afresh.
 
 #include "platform/ManualMainQueue.h"
 #include "platform/RealFFT.h"
@@ -304,10 +306,13 @@ int main(int argc, char** argv) {
     std::optional<fs::path> models = NativeAudioSearch::modelResourceDirectory();
     std::vector<fs::path> folders;
     bool showFamilies = false;
+    std::optional<fs::path> keptCopies;
     for (int a = 1; a < argc; ++a) {
         const std::string argument = argv[a];
         if (argument == "--model" && a + 1 < argc) {
             models = fs::path(argv[++a]);
+        } else if (argument == "--keep-copies" && a + 1 < argc) {
+            keptCopies = fs::path(argv[++a]);
         } else if (argument == "--families") {
             showFamilies = true;
         } else {
@@ -325,7 +330,7 @@ int main(int argc, char** argv) {
     }
     const fs::path scratch = scratchTemplate;
     // A conversion cache of this run's own, empty at the start.
-    ::setenv("XDG_CACHE_HOME", (scratch / "Caches").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (keptCopies ? *keptCopies : scratch / "Caches").c_str(), 1);
 
     const std::vector<Sound> sounds = collect(folders);
     std::unordered_map<std::string, std::size_t> byID;
@@ -339,7 +344,7 @@ int main(int argc, char** argv) {
     zav::ManualMainQueue main;
     std::shared_ptr<NativeAudioSearch> index;
     const double loadBefore = loadAverage();
-    const Run oggRun = firstAnalysis(main, scratch, *models, oggs, index);
+    const Run oggRun = keptCopies ? Run{} : firstAnalysis(main, scratch, *models, oggs, index);
     const double loadAfter = loadAverage();
     const Run allRun = firstAnalysis(main, scratch, *models, sounds, index);
 
@@ -471,8 +476,10 @@ int main(int argc, char** argv) {
                 samePairs,
                 100.0 * static_cast<double>(otherAbove) / static_cast<double>(std::max<std::size_t>(otherPairs, 1)),
                 otherPairs);
-    std::printf("  first analysis, Ogg files only (fresh conversion cache): %zu of %zu in %.1f s = %.0f files/s\n",
-                oggRun.indexed, oggRun.files, oggRun.seconds, static_cast<double>(oggRun.files) / oggRun.seconds);
+    if (!keptCopies) {
+        std::printf("  first analysis, Ogg files only (fresh conversion cache): %zu of %zu in %.1f s = %.0f files/s\n",
+                    oggRun.indexed, oggRun.files, oggRun.seconds, static_cast<double>(oggRun.files) / oggRun.seconds);
+    }
     std::printf("  first analysis, every file (Ogg copies cached):          %zu of %zu in %.1f s = %.0f files/s\n",
                 allRun.indexed, allRun.files, allRun.seconds, static_cast<double>(allRun.files) / allRun.seconds);
     std::printf("  cores available: %d; load average %.1f before, %.1f after the Ogg run\n", cores, loadBefore,

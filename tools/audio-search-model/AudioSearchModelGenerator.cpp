@@ -11,12 +11,15 @@
 // Usage: zav-audio-search-model <output folder>
 
 #include "platform/CompiledModel.h"
+#include "search/NativeAudioSearch.h"
+#include "storage/files/FormatBridge.h"
 #include "search/NativeCLAPFrontend.h"
 #include "search/NativeCLAPTokenizer.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -30,6 +33,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <sstream>
 #include <span>
 #include <string>
 #include <tuple>
@@ -44,7 +48,8 @@ constexpr double sampleRate = 48'000;
 constexpr std::size_t bands = 64;
 constexpr std::size_t bins = 513;
 constexpr std::size_t dimensions = 512;
-constexpr std::size_t statisticCount = 3 * bands + 8;
+constexpr std::size_t coefficients = 20;
+constexpr std::size_t statisticCount = bands + 3 * coefficients + 10;
 
 // The mel filter bank: Slaney's mel scale (linear below 1 kHz, logarithmic above) with 64 bands whose
 // edges are spread evenly in mel from 50 Hz to 14 kHz, over the 513 bins of a 1,024-point transform at
@@ -507,9 +512,9 @@ nlohmann::json port(const std::string& name, std::vector<std::int64_t> shape, co
 }
 
 nlohmann::json statisticsLayer(const std::string& output) {
-    return {{"kind", "melStatistics"}, {"input", "features"},    {"output", output},
-            {"frames", 1001},          {"bands", bands},         {"rangeDecibels", 80},
-            {"activeDecibels", 20},    {"occupiedDecibels", 20}, {"bandBlur", 1.5}};
+    return {{"kind", "timbreStatistics"}, {"input", "features"}, {"output", output},
+            {"frames", 1001},             {"bands", bands},      {"coefficients", coefficients},
+            {"rangeDecibels", 80},        {"activeDecibels", 40}, {"bandBlur", 1.5}};
 }
 
 nlohmann::json modelDescription(nlohmann::json inputs, nlohmann::json outputs, nlohmann::json layers) {
@@ -557,20 +562,153 @@ std::vector<float> orthogonalProjection(std::size_t columns, std::uint64_t seed)
     return matrix;
 }
 
-// How much each group of statistics counts in the shared space (shape, then spread and motion, then
-// the single values: level, drift, activity, occupancy, centroid, wander, pulse, flutter).
-float groupWeight(std::size_t index) {
+// How much each group of statistics counts in the shared space: the share of the squared length of a
+// standardised sound that the group holds on average, whatever its number of values, so that the 64
+// band values do not drown the few values of the envelope. Groups: the spectral shape, the cepstrum's
+// means, its spreads, its motion, then each single value (level, activity, centroid, wander, flatness,
+// dynamics, onsets, attack, release, drift).
+struct Weights {
+    double shape = 1.0;
+    double cepstrum = 1.0;
+    double spread = 0.6;
+    double motion = 0.6;
+    std::array<double, 10> single = {0.05, 0.1, 0.1, 0.08, 0.1, 0.1, 0.1, 0.08, 0.08, 0.05};
+    // The length of the constant part of every sound embedding, relative to its varying part: scores
+    // between sounds become (cosine + bias²) ÷ (1 + bias²), which puts the similar-sounds threshold where
+    // real variants part from unrelated sounds.
+    double bias = 0.0;
+};
+
+double groupWeight(const Weights& weights, std::size_t index) {
     if (index < bands) {
-        return 1.0f;
+        return weights.shape / static_cast<double>(bands);
     }
-    if (index < 3 * bands) {
-        return 0.5f;
+    if (index < bands + coefficients) {
+        return weights.cepstrum / static_cast<double>(coefficients);
     }
-    constexpr float single[] = {2.5f, 3.0f, 2.5f, 3.0f, 3.0f, 2.0f, 2.0f, 2.0f};
-    return single[index - 3 * bands];
+    if (index < bands + 2 * coefficients) {
+        return weights.spread / static_cast<double>(coefficients);
+    }
+    if (index < bands + 3 * coefficients) {
+        return weights.motion / static_cast<double>(coefficients);
+    }
+    return weights.single[index - bands - 3 * coefficients];
 }
 
-void generate(const fs::path& output) {
+// The mean and spread of every statistic over real recordings, read from the table the measuring mode
+// writes ("index<TAB>mean<TAB>spread" per line, "#" lines are comments).
+struct Standardisation {
+    std::vector<double> means;
+    std::vector<double> spreads;
+};
+
+Standardisation readStandardisation(const fs::path& file) {
+    std::ifstream stream(file);
+    if (!stream) {
+        throw std::runtime_error("cannot read " + file.string());
+    }
+    Standardisation table;
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::size_t index = 0;
+        double mean = 0, spread = 0;
+        if (!(fields >> index >> mean >> spread) || index != table.means.size() || !(spread > 0)) {
+            throw std::runtime_error(file.string() + " has a bad line: " + line);
+        }
+        table.means.push_back(mean);
+        table.spreads.push_back(spread);
+    }
+    if (table.means.size() != statisticCount) {
+        throw std::runtime_error(file.string() + " does not hold " + std::to_string(statisticCount) +
+                                 " statistics");
+    }
+    return table;
+}
+
+// A model that gives the statistics of one window's features, to measure sounds with.
+zav::CompiledModel statisticsModel(const fs::path& folder) {
+    fs::create_directories(folder);
+    writeText(folder / "model.json",
+              modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}),
+                               nlohmann::json::array({port("statistics", {statisticCount}, "float32")}),
+                               nlohmann::json::array({statisticsLayer("statistics")}))
+                  .dump());
+    return zav::CompiledModel::load(folder);
+}
+
+std::vector<float> statisticsOf(const zav::CompiledModel& model, const zav::NativeCLAPFrontend& frontend,
+                                std::span<const float> sound) {
+    zav::ModelFeatures inputs;
+    inputs.emplace("features", zav::MultiArray{{1, 1, 1001, 64}, frontend.features(sound)});
+    return std::get<std::vector<float>>(model.predict(inputs).at("statistics").values);
+}
+
+// Measures the statistics over the windows of every recorded sound (".wav", ".ogg") under the folders,
+// leaving out music, and writes the table `readStandardisation` reads.
+void measure(const fs::path& table, const std::vector<fs::path>& folders) {
+    const fs::path scratch = table.string() + ".partial";
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    writeFloats(scratch / "mel-slaney.f32", slaneyFilterBank());
+    const zav::NativeCLAPFrontend frontend(scratch / "mel-slaney.f32");
+    const zav::CompiledModel model = statisticsModel(scratch / "statistics");
+    std::vector<fs::path> files;
+    for (const fs::path& folder : folders) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            std::string path = entry.path().string();
+            std::transform(path.begin(), path.end(), path.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const bool sound = path.ends_with(".wav") || path.ends_with(".ogg");
+            if (entry.is_regular_file() && sound && path.find("music") == std::string::npos &&
+                path.find("/bgm/") == std::string::npos) {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<double> sums(statisticCount, 0.0), squares(statisticCount, 0.0);
+    std::size_t windows = 0, sounds = 0;
+    for (const fs::path& file : files) {
+        std::vector<std::vector<float>> decoded;
+        try {
+            decoded = zav::NativeAudioSearch::decodeWindows(zav::FormatBridge::playableURLNow(file).url);
+        } catch (const std::exception&) {
+            continue;
+        }
+        ++sounds;
+        for (const auto& window : decoded) {
+            const std::vector<float> values = statisticsOf(model, frontend, window);
+            for (std::size_t i = 0; i < statisticCount; ++i) {
+                sums[i] += values[i];
+                squares[i] += static_cast<double>(values[i]) * values[i];
+            }
+            ++windows;
+        }
+    }
+    fs::remove_all(scratch);
+    if (windows < 2) {
+        throw std::runtime_error("no sounds to measure");
+    }
+    std::ostringstream text;
+    text << "# Mean and spread of each statistic of the sound-search audio model over " << windows
+         << " windows of " << sounds << " recorded sounds.\n"
+         << "# Written by tools/audio-search-model/measure-real-sounds; read when the model is generated.\n";
+    text.precision(9);
+    for (std::size_t i = 0; i < statisticCount; ++i) {
+        const double mean = sums[i] / static_cast<double>(windows);
+        const double spread =
+            std::sqrt(std::max(0.0, squares[i] / static_cast<double>(windows) - mean * mean));
+        text << i << "\t" << mean << "\t" << std::max(spread, 1e-3) << "\n";
+    }
+    writeText(table, text.str());
+    std::cout << "measured " << windows << " windows of " << sounds << " sounds\n";
+}
+
+void generate(const fs::path& output, const Standardisation& real, const Weights& weights) {
     fs::create_directories(output);
     writeText(
         output / "manifest.json",
@@ -582,39 +720,23 @@ void generate(const fs::path& output) {
 
     // Statistics of every corpus sound, through the same layer the audio model runs.
     const fs::path statisticsFolder = output / "statistics.partial";
-    fs::create_directories(statisticsFolder);
-    writeText(statisticsFolder / "model.json",
-              modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}),
-                               nlohmann::json::array({port("statistics", {statisticCount}, "float32")}),
-                               nlohmann::json::array({statisticsLayer("statistics")}))
-                  .dump());
-    const zav::CompiledModel statisticsModel = zav::CompiledModel::load(statisticsFolder);
     const std::vector<Example> examples = corpus();
     std::vector<std::vector<float>> statistics;
-    for (const Example& example : examples) {
-        zav::ModelFeatures inputs;
-        inputs.emplace("features", zav::MultiArray{{1, 1, 1001, 64}, frontend.features(example.sound)});
-        statistics.push_back(
-            std::get<std::vector<float>>(statisticsModel.predict(inputs).at("statistics").values));
+    {
+        const zav::CompiledModel model = statisticsModel(statisticsFolder);
+        for (const Example& example : examples) {
+            statistics.push_back(statisticsOf(model, frontend, example.sound));
+        }
     }
     fs::remove_all(statisticsFolder);
 
-    // Standardisation: corpus mean and spread per statistic, with each group's weight folded in.
+    // Standardisation: the mean and spread of each statistic over real recordings, with each group's
+    // weight folded in.
     std::vector<float> offsets(statisticCount);
     std::vector<float> scales(statisticCount);
     for (std::size_t i = 0; i < statisticCount; ++i) {
-        double sum = 0;
-        for (const auto& values : statistics) {
-            sum += values[i];
-        }
-        const double mean = sum / static_cast<double>(statistics.size());
-        double squares = 0;
-        for (const auto& values : statistics) {
-            squares += (values[i] - mean) * (values[i] - mean);
-        }
-        const double spread = std::max(std::sqrt(squares / static_cast<double>(statistics.size())), 1e-3);
-        offsets[i] = static_cast<float>(mean);
-        scales[i] = static_cast<float>(groupWeight(i) / spread);
+        offsets[i] = static_cast<float>(real.means[i]);
+        scales[i] = static_cast<float>(std::sqrt(groupWeight(weights, i)) / real.spreads[i]);
     }
     const auto standardised = [&](const std::vector<float>& values) {
         std::vector<double> z(statisticCount);
@@ -688,7 +810,16 @@ void generate(const fs::path& output) {
         }
     }
 
-    const std::vector<float> projection = orthogonalProjection(statisticCount, 0x5A56'C1A9'0001ull);
+    // One more orthonormal column than there are statistics: the direction of the constant part.
+    const std::vector<float> basis = orthogonalProjection(statisticCount + 1, 0x5A56'C1A9'0002ull);
+    std::vector<float> projection(dimensions * statisticCount);
+    std::vector<float> constant(dimensions);
+    for (std::size_t r = 0; r < dimensions; ++r) {
+        for (std::size_t c = 0; c < statisticCount; ++c) {
+            projection[r * statisticCount + c] = basis[r * (statisticCount + 1) + c];
+        }
+        constant[r] = static_cast<float>(weights.bias * basis[r * (statisticCount + 1) + statisticCount]);
+    }
     const nlohmann::json embedding = nlohmann::json::array({port("embedding", {1, 512}, "float32")});
     const nlohmann::json dense = {{"kind", "dense"},
                                   {"output", "projected"},
@@ -697,14 +828,20 @@ void generate(const fs::path& output) {
                                   {"weights", "projection.f32"}};
     const nlohmann::json normalise = {
         {"kind", "l2Normalize"}, {"input", "projected"}, {"output", "embedding"}};
+    const auto unitLength = [](const std::string& input) {
+        return nlohmann::json{{"kind", "l2Normalize"}, {"input", input}, {"output", "unit"}};
+    };
 
     const fs::path audioFolder = output / "clap-audio.mlmodelc";
     fs::create_directories(audioFolder);
     writeFloats(audioFolder / "offsets.f32", offsets);
     writeFloats(audioFolder / "scales.f32", scales);
     writeFloats(audioFolder / "projection.f32", projection);
+    writeFloats(audioFolder / "constant.f32", constant);
+    // Sounds carry the constant part; descriptions do not (a text of unknown words stays all zero).
     nlohmann::json audioDense = dense;
-    audioDense["input"] = "standardised";
+    audioDense["input"] = "unit";
+    audioDense["bias"] = "constant.f32";
     writeText(audioFolder / "model.json",
               modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}),
                                embedding,
@@ -715,6 +852,7 @@ void generate(const fs::path& output) {
                                                        {"size", statisticCount},
                                                        {"offsets", "offsets.f32"},
                                                        {"scales", "scales.f32"}},
+                                                      unitLength("standardised"),
                                                       audioDense,
                                                       normalise}))
                       .dump(2) +
@@ -725,7 +863,7 @@ void generate(const fs::path& output) {
     writeFloats(textFolder / "tokens.f32", table);
     writeFloats(textFolder / "projection.f32", projection);
     nlohmann::json textDense = dense;
-    textDense["input"] = "profile";
+    textDense["input"] = "unit";
     writeText(textFolder / "model.json",
               modelDescription(
                   nlohmann::json::array({port("ids", {1, 77}, "int32"), port("mask", {1, 77}, "int32")}),
@@ -737,6 +875,7 @@ void generate(const fs::path& output) {
                                           {"tokens", tokenCount},
                                           {"width", statisticCount},
                                           {"table", "tokens.f32"}},
+                                         unitLength("profile"),
                                          textDense,
                                          normalise}))
                       .dump(2) +
@@ -752,15 +891,42 @@ void generate(const fs::path& output) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: zav-audio-search-model <output folder>\n";
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    try {
+        if (arguments.size() >= 3 && arguments[0] == "--measure") {
+            measure(arguments[1], std::vector<fs::path>(arguments.begin() + 2, arguments.end()));
+            return 0;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "zav-audio-search-model: " << error.what() << "\n";
+        return 1;
+    }
+    // Optional weights for trying others: shape, cepstrum, spread, motion, bias.
+    Weights weights;
+    if (arguments.size() == 2 || arguments.size() == 3) {
+        if (arguments.size() == 3) {
+            std::istringstream fields(arguments[2]);
+            char comma = 0;
+            fields >> weights.shape >> comma >> weights.cepstrum >> comma >> weights.spread >> comma >>
+                weights.motion >> comma >> weights.bias;
+            for (double& single : weights.single) {
+                double value = 0;
+                if (fields >> comma >> value) {
+                    single = value;
+                }
+            }
+        }
+    } else {
+        std::cerr << "usage: zav-audio-search-model <output folder> <statistics table> [weights]\n"
+                     "       zav-audio-search-model --measure <statistics table> <folder>...\n";
         return 2;
     }
-    const fs::path output = argv[1];
+    const fs::path output = arguments[0];
     const fs::path partial = output.string() + ".partial";
     try {
+        const Standardisation real = readStandardisation(arguments[1]);
         fs::remove_all(partial);
-        generate(partial);
+        generate(partial, real, weights);
         fs::remove_all(output);
         fs::rename(partial, output);
     } catch (const std::exception& error) {
