@@ -393,6 +393,7 @@ int main(int argc, char** argv) {
         return NativeAudioSearch::SharedScope::of(ids);
     }();
     std::size_t samePairs = 0, sameAbove = 0, otherPairs = 0, otherAbove = 0;
+    std::vector<float> sameScores, otherScores;
     for (std::size_t q = 0; q < sounds.size(); ++q) {
         if (!usable[q]) {
             continue;
@@ -408,7 +409,9 @@ int main(int argc, char** argv) {
                 continue;
             }
             const bool same = !sounds[q].family.empty() && sounds[q].family == sounds[other].family;
-            const bool above = bestPair(windows[q], windows[other]) >= NativeAudioSearch::kSimilarThreshold;
+            const double score = bestPair(windows[q], windows[other]);
+            const bool above = score >= NativeAudioSearch::kSimilarThreshold;
+            (same ? sameScores : otherScores).push_back(static_cast<float>(score));
             (same ? samePairs : otherPairs) += 1;
             (same ? sameAbove : otherAbove) += above ? 1 : 0;
         }
@@ -480,6 +483,20 @@ int main(int argc, char** argv) {
         std::printf("  first analysis, Ogg files only (fresh conversion cache): %zu of %zu in %.1f s = %.0f files/s\n",
                     oggRun.indexed, oggRun.files, oggRun.seconds, static_cast<double>(oggRun.files) / oggRun.seconds);
     }
+    const auto quantile = [](std::vector<float>& scores, double share) {
+        if (scores.empty()) {
+            return 0.0;
+        }
+        const auto at = scores.begin() + static_cast<std::ptrdiff_t>(share * static_cast<double>(scores.size() - 1));
+        std::nth_element(scores.begin(), at, scores.end());
+        return static_cast<double>(*at);
+    };
+    std::printf("  scores of same-family pairs: 10 %% %.3f, 25 %% %.3f, median %.3f, 75 %% %.3f, 90 %% %.3f\n",
+                quantile(sameScores, 0.1), quantile(sameScores, 0.25), quantile(sameScores, 0.5),
+                quantile(sameScores, 0.75), quantile(sameScores, 0.9));
+    std::printf("  scores of other pairs:       median %.3f, 90 %% %.3f, 99 %% %.3f, 99.9 %% %.3f\n",
+                quantile(otherScores, 0.5), quantile(otherScores, 0.9), quantile(otherScores, 0.99),
+                quantile(otherScores, 0.999));
     std::printf("  first analysis, every file (Ogg copies cached):          %zu of %zu in %.1f s = %.0f files/s\n",
                 allRun.indexed, allRun.files, allRun.seconds, static_cast<double>(allRun.files) / allRun.seconds);
     std::printf("  cores available: %d; load average %.1f before, %.1f after the Ogg run\n", cores, loadBefore,

@@ -24,7 +24,7 @@
 // Layers run in order; each reads named values (model inputs or outputs of earlier layers) and writes one
 // new named value. Every name, size and weight is checked when the folder is loaded, so that `predict`
 // only has to check the caller's inputs. Layer kinds: melStatistics, timbreStatistics, scaleShift, dense,
-// tokenMeanEmbedding, l2Normalize (each described at its class below).
+// tokenMeanEmbedding, tanh, weightedSum, l2Normalize (each described at its class below).
 namespace zav {
 namespace {
 
@@ -710,6 +710,73 @@ private:
     std::vector<float> table_;
 };
 
+// y = tanh(gain × x), element by element: a gain near 0 keeps the values' proportions, a large one moves
+// every value towards −1 or 1.
+class Tanh final : public Layer {
+public:
+    Tanh(const Reader& reader, const nlohmann::json& spec, Values& values)
+        : input_(reader.text(spec, "input"))
+        , output_(reader.text(spec, "output"))
+        , gain_(reader.number(spec, "gain", 1)) {
+        if (!(gain_ > 0)) {
+            throw LoadError("the gain is not positive");
+        }
+        require(values, input_, ElementType::float32, 0);
+        define(values, output_, ElementType::float32, values.at(input_).count);
+    }
+
+    void run(Environment& environment) const override {
+        std::vector<float> result = floats(environment, input_);
+        for (float& value : result) {
+            value = static_cast<float>(std::tanh(gain_ * value));
+        }
+        environment[output_] = vectorOf(std::move(result));
+    }
+
+private:
+    std::string input_;
+    std::string output_;
+    double gain_;
+};
+
+// y = Σ factor_k × input_k, element by element, over inputs of one size.
+class WeightedSum final : public Layer {
+public:
+    WeightedSum(const Reader& reader, const nlohmann::json& spec, Values& values)
+        : output_(reader.text(spec, "output")) {
+        const auto& inputs = reader.member(spec, "inputs");
+        const auto& factors = reader.member(spec, "factors");
+        if (!inputs.is_array() || !factors.is_array() || inputs.empty() || inputs.size() != factors.size()) {
+            throw LoadError("the sum needs as many factors as inputs");
+        }
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+            if (!inputs[k].is_string() || !factors[k].is_number() || !std::isfinite(factors[k].get<double>())) {
+                throw LoadError("the sum's inputs are not names or its factors not numbers");
+            }
+            inputs_.push_back(inputs[k].get<std::string>());
+            factors_.push_back(factors[k].get<double>());
+            require(values, inputs_.back(), ElementType::float32, k == 0 ? 0 : values.at(inputs_.front()).count);
+        }
+        define(values, output_, ElementType::float32, values.at(inputs_.front()).count);
+    }
+
+    void run(Environment& environment) const override {
+        std::vector<float> result(floats(environment, inputs_.front()).size(), 0.0f);
+        for (std::size_t k = 0; k < inputs_.size(); ++k) {
+            const std::vector<float>& input = floats(environment, inputs_[k]);
+            for (std::size_t i = 0; i < result.size(); ++i) {
+                result[i] += static_cast<float>(factors_[k] * input[i]);
+            }
+        }
+        environment[output_] = vectorOf(std::move(result));
+    }
+
+private:
+    std::vector<std::string> inputs_;
+    std::vector<double> factors_;
+    std::string output_;
+};
+
 // x ÷ ‖x‖ when the Euclidean norm is above `epsilon`, else x unchanged.
 class L2Normalize final : public Layer {
 public:
@@ -761,6 +828,12 @@ std::unique_ptr<Layer> makeLayer(const Reader& reader, const nlohmann::json& spe
     }
     if (kind == "tokenMeanEmbedding") {
         return std::make_unique<TokenMeanEmbedding>(reader, spec, values);
+    }
+    if (kind == "weightedSum") {
+        return std::make_unique<WeightedSum>(reader, spec, values);
+    }
+    if (kind == "tanh") {
+        return std::make_unique<Tanh>(reader, spec, values);
     }
     if (kind == "l2Normalize") {
         return std::make_unique<L2Normalize>(reader, spec, values);

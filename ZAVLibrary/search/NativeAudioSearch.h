@@ -522,6 +522,10 @@ private:
     std::vector<float> audioEmbeddingNow(std::span<const float> samples, std::stop_token stop);
     Task<void> embedDocument(Document document);
     Task<void> runIndex(std::vector<Document> documents, ProgressHandler progress);
+    // Makes the bridge's converted copies of `sources` that are missing, side by side on the pool, with
+    // the decoders linked into the program (no converter process); a sound they cannot read is left to
+    // the bridge's converter.
+    Task<void> prepareCopies(std::vector<std::filesystem::path> sources);
     void dropAudioModel();
     void beginUse();
     void endUse();

@@ -6,11 +6,13 @@
 #include "storage/files/FormatBridge.h"
 
 #include <samplerate.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <system_error>
 
 namespace zav {
@@ -110,7 +112,117 @@ std::vector<float> resampleMono(std::vector<float> mono, double rate) {
     return resampled;
 }
 
+// How many documents ahead the converted copies of a batch run are made, side by side.
+constexpr std::size_t kCopiesAhead = 32;
+
+// The converted copy of a sound made in this process, as the converter tool makes it: the whole sound
+// decoded by the linked decoders (libsndfile, then the FFmpeg libraries), resampled to 44.1 kHz with its
+// channels kept, written as 16-bit little-endian Core Audio Format. False when the sound cannot be
+// decoded or the copy cannot be written, or when `stop` is requested.
+bool writeConvertedCopy(const std::filesystem::path& source, const std::filesystem::path& destination,
+                        const std::stop_token& stop) {
+    constexpr int copyRate = 44'100;
+    try {
+        const std::unique_ptr<AudioFileReader> file = openAudioFile(source);
+        const AudioFileFormat format = file->format();
+        const auto channels = static_cast<std::size_t>(format.channelCount);
+        SF_INFO info{};
+        info.samplerate = copyRate;
+        info.channels = static_cast<int>(channels);
+        info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
+        const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> copy(sf_open(destination.c_str(), SFM_WRITE, &info),
+                                                                sf_close);
+        if (!copy) {
+            return false;
+        }
+        sf_command(copy.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        const double ratio = copyRate / format.sampleRate;
+        int error = 0;
+        const std::unique_ptr<SRC_STATE, SRC_STATE* (*)(SRC_STATE*)> resampler(
+            ratio == 1.0 ? nullptr : src_new(SRC_SINC_FASTEST, static_cast<int>(channels), &error), src_delete);
+        if (ratio != 1.0 && !resampler) {
+            return false;
+        }
+        const std::size_t chunk = AudioFileLimits::readChunkFrames;
+        std::vector<std::vector<float>> planes(channels, std::vector<float>(chunk));
+        std::vector<float*> pointers(channels);
+        for (std::size_t c = 0; c < channels; ++c) {
+            pointers[c] = planes[c].data();
+        }
+        std::vector<float> interleaved(chunk * channels);
+        std::vector<float> resampled((static_cast<std::size_t>(static_cast<double>(chunk) * ratio) + 64) * channels);
+        bool ended = false;
+        while (!ended) {
+            if (stop.stop_requested()) {
+                return false;
+            }
+            const std::size_t got = file->read(pointers, chunk);
+            ended = got == 0;
+            for (std::size_t i = 0; i < got; ++i) {
+                for (std::size_t c = 0; c < channels; ++c) {
+                    interleaved[i * channels + c] = planes[c][i];
+                }
+            }
+            if (!resampler) {
+                if (got > 0 && sf_writef_float(copy.get(), interleaved.data(), static_cast<sf_count_t>(got)) !=
+                                   static_cast<sf_count_t>(got)) {
+                    return false;
+                }
+                continue;
+            }
+            // At the end the resampler is drained: asked again until it gives nothing more.
+            std::size_t offered = 0;
+            do {
+                SRC_DATA data{};
+                data.data_in = interleaved.data() + offered * channels;
+                data.input_frames = static_cast<long>(got - offered);
+                data.data_out = resampled.data();
+                data.output_frames = static_cast<long>(resampled.size() / channels);
+                data.src_ratio = ratio;
+                data.end_of_input = ended ? 1 : 0;
+                if (src_process(resampler.get(), &data) != 0) {
+                    return false;
+                }
+                offered += static_cast<std::size_t>(data.input_frames_used);
+                const auto made = static_cast<sf_count_t>(data.output_frames_gen);
+                if (made > 0 && sf_writef_float(copy.get(), resampled.data(), made) != made) {
+                    return false;
+                }
+                if (ended && made == 0) {
+                    break;
+                }
+            } while (offered < got || ended);
+        }
+        return sf_error(copy.get()) == SF_ERR_NO_ERROR;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
+
+// ---- Converted copies ahead -------------------------------------------------------------------------
+
+Task<void> NativeAudioSearch::prepareCopies(std::vector<std::filesystem::path> sources) {
+    if (sources.empty()) {
+        co_return;
+    }
+    const std::stop_token stop = co_await currentStopToken();
+    ThreadPool* pool = configuration_.pool != nullptr ? configuration_.pool : &ThreadPool::shared();
+    auto work = [sources = std::move(sources), stop, pool] {
+        pool->parallelFor(
+            sources.size(),
+            [&](std::size_t s) {
+                if (!stop.stop_requested()) {
+                    (void)FormatBridge::playableURLNow(sources[s], [&](const std::filesystem::path& temporary) {
+                        return writeConvertedCopy(sources[s], temporary, stop);
+                    });
+                }
+            },
+            TaskPriority::utility);
+    };
+    co_await runOn(pool->executor(TaskPriority::utility), std::move(work));
+}
 
 // ---- Is a record current? ---------------------------------------------------------------------------
 
@@ -243,6 +355,19 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
         while (clock_->now() < holdUntil()) {
             co_await sleepFor(*clock_, std::chrono::duration<double>(kHoldWaitSeconds));
             co_await checkCancellation();
+        }
+        if (i % kCopiesAhead == 0) {
+            // The sounds the bridge converts are given their copies a batch at a time, side by side, in
+            // this process; embedding then finds them in the bridge's cache.
+            std::vector<std::filesystem::path> sources;
+            for (std::size_t j = i; j < std::min(documents.size(), i + kCopiesAhead); ++j) {
+                const auto existing = records_.find(documents[j].id);
+                if (FormatBridge::needsConversion(documents[j].url) &&
+                    (existing == records_.end() || !isRecordCurrent(existing->second, documents[j].url))) {
+                    sources.push_back(documents[j].url);
+                }
+            }
+            co_await prepareCopies(std::move(sources));
         }
         const auto existing = records_.find(document.id);
         if (existing != records_.end() && isRecordCurrent(existing->second, document.url)) {

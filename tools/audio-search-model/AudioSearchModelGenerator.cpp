@@ -50,6 +50,12 @@ constexpr std::size_t bins = 513;
 constexpr std::size_t dimensions = 512;
 constexpr std::size_t coefficients = 20;
 constexpr std::size_t statisticCount = bands + 3 * coefficients + 10;
+// The statistics descriptions are matched against (see `descriptionLayer`).
+constexpr std::size_t descriptionCount = 3 * bands + 8;
+// Where the two parts of the shared space lie: sounds are compared mostly by their timbre, in the first
+// dimensions; descriptions meet sounds in the next ones; the last one is constant for every sound.
+constexpr std::size_t timbreDimensions = 311;
+constexpr std::size_t descriptionStart = timbreDimensions;
 
 // The mel filter bank: Slaney's mel scale (linear below 1 kHz, logarithmic above) with 64 bands whose
 // edges are spread evenly in mel from 50 Hz to 14 kHz, over the 513 bins of a 1,024-point transform at
@@ -511,6 +517,12 @@ nlohmann::json port(const std::string& name, std::vector<std::int64_t> shape, co
     return {{"name", name}, {"shape", shape}, {"type", type}};
 }
 
+nlohmann::json descriptionLayer(const std::string& output) {
+    return {{"kind", "melStatistics"}, {"input", "features"},    {"output", output},
+            {"frames", 1001},          {"bands", bands},         {"rangeDecibels", 80},
+            {"activeDecibels", 20},    {"occupiedDecibels", 20}, {"bandBlur", 1.5}};
+}
+
 nlohmann::json statisticsLayer(const std::string& output) {
     return {{"kind", "timbreStatistics"}, {"input", "features"}, {"output", output},
             {"frames", 1001},             {"bands", bands},      {"coefficients", coefficients},
@@ -525,10 +537,11 @@ nlohmann::json modelDescription(nlohmann::json inputs, nlohmann::json outputs, n
             {"layers", std::move(layers)}};
 }
 
-// A 512 × n matrix with orthonormal columns: Gaussian columns made orthonormal by modified Gram–Schmidt.
-std::vector<float> orthogonalProjection(std::size_t columns, std::uint64_t seed) {
+// A rows × columns matrix with orthonormal columns: Gaussian columns made orthonormal by modified
+// Gram–Schmidt.
+std::vector<float> orthogonalProjection(std::size_t rows, std::size_t columns, std::uint64_t seed) {
     Random random(seed);
-    std::vector<std::vector<double>> basis(columns, std::vector<double>(dimensions));
+    std::vector<std::vector<double>> basis(columns, std::vector<double>(rows));
     for (auto& column : basis) {
         for (double& value : column) {
             value = random.gaussian();
@@ -537,10 +550,10 @@ std::vector<float> orthogonalProjection(std::size_t columns, std::uint64_t seed)
     for (std::size_t c = 0; c < columns; ++c) {
         for (std::size_t earlier = 0; earlier < c; ++earlier) {
             double dot = 0;
-            for (std::size_t r = 0; r < dimensions; ++r) {
+            for (std::size_t r = 0; r < rows; ++r) {
                 dot += basis[c][r] * basis[earlier][r];
             }
-            for (std::size_t r = 0; r < dimensions; ++r) {
+            for (std::size_t r = 0; r < rows; ++r) {
                 basis[c][r] -= dot * basis[earlier][r];
             }
         }
@@ -553,8 +566,8 @@ std::vector<float> orthogonalProjection(std::size_t columns, std::uint64_t seed)
             value /= norm;
         }
     }
-    std::vector<float> matrix(dimensions * columns);
-    for (std::size_t r = 0; r < dimensions; ++r) {
+    std::vector<float> matrix(rows * columns);
+    for (std::size_t r = 0; r < rows; ++r) {
         for (std::size_t c = 0; c < columns; ++c) {
             matrix[r * columns + c] = static_cast<float>(basis[c][r]);
         }
@@ -568,15 +581,19 @@ std::vector<float> orthogonalProjection(std::size_t columns, std::uint64_t seed)
 // means, its spreads, its motion, then each single value (level, activity, centroid, wander, flatness,
 // dynamics, onsets, attack, release, drift).
 struct Weights {
-    double shape = 1.0;
+    double shape = 0.5;
     double cepstrum = 1.0;
-    double spread = 0.6;
-    double motion = 0.6;
+    double spread = 0.3;
+    double motion = 0.3;
     std::array<double, 10> single = {0.05, 0.1, 0.1, 0.08, 0.1, 0.1, 0.1, 0.08, 0.08, 0.05};
     // The length of the constant part of every sound embedding, relative to its varying part: scores
     // between sounds become (cosine + bias²) ÷ (1 + bias²), which puts the similar-sounds threshold where
     // real variants part from unrelated sounds.
     double bias = 0.0;
+    // The steepness of timbre scores (near 0: the cosines of the weighted statistics).
+    double gain = 5.0;
+    // The length of the description part of a sound embedding, relative to its timbre part.
+    double description = 0.45;
 };
 
 double groupWeight(const Weights& weights, std::size_t index) {
@@ -593,6 +610,19 @@ double groupWeight(const Weights& weights, std::size_t index) {
         return weights.motion / static_cast<double>(coefficients);
     }
     return weights.single[index - bands - 3 * coefficients];
+}
+
+// How much each group of the description statistics counts (shape, then spread and motion, then the
+// single values: level, drift, activity, occupancy, centroid, wander, pulse, flutter).
+float descriptionWeight(std::size_t index) {
+    if (index < bands) {
+        return 1.0f;
+    }
+    if (index < 3 * bands) {
+        return 0.5f;
+    }
+    constexpr float single[] = {2.5f, 3.0f, 2.5f, 3.0f, 3.0f, 2.0f, 2.0f, 2.0f};
+    return single[index - 3 * bands];
 }
 
 // The mean and spread of every statistic over real recordings, read from the table the measuring mode
@@ -630,12 +660,13 @@ Standardisation readStandardisation(const fs::path& file) {
 }
 
 // A model that gives the statistics of one window's features, to measure sounds with.
-zav::CompiledModel statisticsModel(const fs::path& folder) {
+zav::CompiledModel statisticsModel(const fs::path& folder, const nlohmann::json& layer = statisticsLayer("statistics"),
+                                   std::size_t count = statisticCount) {
     fs::create_directories(folder);
     writeText(folder / "model.json",
               modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}),
-                               nlohmann::json::array({port("statistics", {statisticCount}, "float32")}),
-                               nlohmann::json::array({statisticsLayer("statistics")}))
+                               nlohmann::json::array({port("statistics", {static_cast<std::int64_t>(count)}, "float32")}),
+                               nlohmann::json::array({layer}))
                   .dump());
     return zav::CompiledModel::load(folder);
 }
@@ -718,29 +749,46 @@ void generate(const fs::path& output, const Standardisation& real, const Weights
     writeFloats(output / "mel-slaney.f32", slaneyFilterBank());
     const zav::NativeCLAPFrontend frontend(output / "mel-slaney.f32");
 
-    // Statistics of every corpus sound, through the same layer the audio model runs.
+    // Descriptions: each lexicon word's profile in the description statistics of the synthesised corpus
+    // sounds it names, standardised over that corpus (what the words say is what those sounds show).
     const fs::path statisticsFolder = output / "statistics.partial";
+    fs::create_directories(statisticsFolder);
+    writeText(statisticsFolder / "model.json",
+              modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}),
+                               nlohmann::json::array({port("statistics", {descriptionCount}, "float32")}),
+                               nlohmann::json::array({descriptionLayer("statistics")}))
+                  .dump());
+    const zav::CompiledModel statisticsModel = zav::CompiledModel::load(statisticsFolder);
     const std::vector<Example> examples = corpus();
     std::vector<std::vector<float>> statistics;
-    {
-        const zav::CompiledModel model = statisticsModel(statisticsFolder);
-        for (const Example& example : examples) {
-            statistics.push_back(statisticsOf(model, frontend, example.sound));
-        }
+    for (const Example& example : examples) {
+        zav::ModelFeatures inputs;
+        inputs.emplace("features", zav::MultiArray{{1, 1, 1001, 64}, frontend.features(example.sound)});
+        statistics.push_back(
+            std::get<std::vector<float>>(statisticsModel.predict(inputs).at("statistics").values));
     }
     fs::remove_all(statisticsFolder);
 
-    // Standardisation: the mean and spread of each statistic over real recordings, with each group's
-    // weight folded in.
-    std::vector<float> offsets(statisticCount);
-    std::vector<float> scales(statisticCount);
-    for (std::size_t i = 0; i < statisticCount; ++i) {
-        offsets[i] = static_cast<float>(real.means[i]);
-        scales[i] = static_cast<float>(std::sqrt(groupWeight(weights, i)) / real.spreads[i]);
+    // Standardisation: corpus mean and spread per statistic, with each group's weight folded in.
+    std::vector<float> offsets(descriptionCount);
+    std::vector<float> scales(descriptionCount);
+    for (std::size_t i = 0; i < descriptionCount; ++i) {
+        double sum = 0;
+        for (const auto& values : statistics) {
+            sum += values[i];
+        }
+        const double mean = sum / static_cast<double>(statistics.size());
+        double squares = 0;
+        for (const auto& values : statistics) {
+            squares += (values[i] - mean) * (values[i] - mean);
+        }
+        const double spread = std::max(std::sqrt(squares / static_cast<double>(statistics.size())), 1e-3);
+        offsets[i] = static_cast<float>(mean);
+        scales[i] = static_cast<float>(descriptionWeight(i) / spread);
     }
     const auto standardised = [&](const std::vector<float>& values) {
-        std::vector<double> z(statisticCount);
-        for (std::size_t i = 0; i < statisticCount; ++i) {
+        std::vector<double> z(descriptionCount);
+        for (std::size_t i = 0; i < descriptionCount; ++i) {
             z[i] = (static_cast<double>(values[i]) - offsets[i]) * scales[i];
         }
         return z;
@@ -753,8 +801,8 @@ void generate(const fs::path& output, const Standardisation& real, const Weights
         const std::vector<double> z = standardised(statistics[e]);
         for (const std::string& word : examples[e].words) {
             auto& profile = profiles[word];
-            profile.resize(statisticCount, 0.0);
-            for (std::size_t i = 0; i < statisticCount; ++i) {
+            profile.resize(descriptionCount, 0.0);
+            for (std::size_t i = 0; i < descriptionCount; ++i) {
                 profile[i] += z[i];
             }
             ++uses[word];
@@ -769,6 +817,14 @@ void generate(const fs::path& output, const Standardisation& real, const Weights
         for (double& value : profile) {
             value = norm > 0 ? value / norm : 0.0;
         }
+    }
+
+    // Timbre: standardised by the mean and spread of real recordings, each group weighted.
+    std::vector<float> timbreOffsets(statisticCount);
+    std::vector<float> timbreScales(statisticCount);
+    for (std::size_t i = 0; i < statisticCount; ++i) {
+        timbreOffsets[i] = static_cast<float>(real.means[i]);
+        timbreScales[i] = static_cast<float>(std::sqrt(groupWeight(weights, i)) / real.spreads[i]);
     }
 
     // The vocabulary: the byte symbols plus merges that make every form of every word one token.
@@ -796,7 +852,7 @@ void generate(const fs::path& output, const Standardisation& real, const Weights
     // The token table of the text model: each form of a word carries the word's profile.
     zav::NativeCLAPTokenizer tokenizer(output);
     const std::size_t tokenCount = vocabulary.tokens.size();
-    std::vector<float> table(tokenCount * statisticCount, 0.0f);
+    std::vector<float> table(tokenCount * descriptionCount, 0.0f);
     for (const auto& [word, profile] : profiles) {
         for (const std::string& form : forms(word, &byteMapper)) {
             const std::vector<std::string> tokens = tokenizer.bpe(form);
@@ -804,80 +860,114 @@ void generate(const fs::path& output, const Standardisation& real, const Weights
                 throw std::runtime_error("the word \"" + word + "\" is not one token");
             }
             const std::int32_t id = tokenizer.id(tokens.front()).value();
-            for (std::size_t i = 0; i < statisticCount; ++i) {
-                table[static_cast<std::size_t>(id) * statisticCount + i] = static_cast<float>(profile[i]);
+            for (std::size_t i = 0; i < descriptionCount; ++i) {
+                table[static_cast<std::size_t>(id) * descriptionCount + i] = static_cast<float>(profile[i]);
             }
         }
     }
 
-    // One more orthonormal column than there are statistics: the direction of the constant part.
-    const std::vector<float> basis = orthogonalProjection(statisticCount + 1, 0x5A56'C1A9'0002ull);
-    std::vector<float> projection(dimensions * statisticCount);
-    std::vector<float> constant(dimensions);
-    for (std::size_t r = 0; r < dimensions; ++r) {
-        for (std::size_t c = 0; c < statisticCount; ++c) {
-            projection[r * statisticCount + c] = basis[r * (statisticCount + 1) + c];
+    // The shared space. Timbre: the statistics at unit length go through rows in blocks of orthonormal
+    // ones (each of a Gaussian row's length) into the first dimensions, then tanh(gain × value), which
+    // makes scores a steeper function of the statistics' cosines: unrelated sounds come out low, close
+    // ones stay close. Descriptions: the description statistics at unit length, rotated into the next
+    // dimensions, where the text model puts its profiles. The last dimension is constant for sounds.
+    std::vector<float> timbreProjection(dimensions * statisticCount, 0.0f);
+    const double rowLength = std::sqrt(static_cast<double>(statisticCount));
+    for (std::size_t block = 0; block * statisticCount < timbreDimensions; ++block) {
+        const std::vector<float> square =
+            orthogonalProjection(statisticCount, statisticCount, 0x5A56'C1A9'0010ull + block);
+        for (std::size_t r = 0; r < statisticCount && block * statisticCount + r < timbreDimensions; ++r) {
+            for (std::size_t c = 0; c < statisticCount; ++c) {
+                timbreProjection[(block * statisticCount + r) * statisticCount + c] =
+                    static_cast<float>(rowLength * square[r * statisticCount + c]);
+            }
         }
-        constant[r] = static_cast<float>(weights.bias * basis[r * (statisticCount + 1) + statisticCount]);
     }
+    std::vector<float> descriptionProjection(dimensions * descriptionCount, 0.0f);
+    {
+        const std::vector<float> rotation =
+            orthogonalProjection(descriptionCount, descriptionCount, 0x5A56'C1A9'0001ull);
+        std::copy(rotation.begin(), rotation.end(),
+                  descriptionProjection.begin() + static_cast<std::ptrdiff_t>(descriptionStart * descriptionCount));
+    }
+    std::vector<float> constantOffsets(dimensions, 0.0f);
+    constantOffsets[dimensions - 1] = static_cast<float>(-weights.bias);
+    const std::vector<float> ones(dimensions, 1.0f);
+
     const nlohmann::json embedding = nlohmann::json::array({port("embedding", {1, 512}, "float32")});
-    const nlohmann::json dense = {{"kind", "dense"},
-                                  {"output", "projected"},
-                                  {"inputSize", statisticCount},
-                                  {"outputSize", dimensions},
-                                  {"weights", "projection.f32"}};
-    const nlohmann::json normalise = {
-        {"kind", "l2Normalize"}, {"input", "projected"}, {"output", "embedding"}};
-    const auto unitLength = [](const std::string& input) {
-        return nlohmann::json{{"kind", "l2Normalize"}, {"input", input}, {"output", "unit"}};
+    const auto normalised = [](const std::string& input, const std::string& output) {
+        return nlohmann::json{{"kind", "l2Normalize"}, {"input", input}, {"output", output}};
+    };
+    const auto projected = [](const std::string& input, const std::string& output, std::size_t size,
+                              const std::string& file) {
+        return nlohmann::json{{"kind", "dense"},
+                              {"input", input},
+                              {"output", output},
+                              {"inputSize", size},
+                              {"outputSize", dimensions},
+                              {"weights", file}};
+    };
+    const auto standardisedBy = [](const std::string& input, const std::string& output, std::size_t size,
+                                   const std::string& offsets, const std::string& scales) {
+        return nlohmann::json{{"kind", "scaleShift"}, {"input", input},     {"output", output},
+                              {"size", size},         {"offsets", offsets}, {"scales", scales}};
     };
 
     const fs::path audioFolder = output / "clap-audio.mlmodelc";
     fs::create_directories(audioFolder);
-    writeFloats(audioFolder / "offsets.f32", offsets);
-    writeFloats(audioFolder / "scales.f32", scales);
-    writeFloats(audioFolder / "projection.f32", projection);
-    writeFloats(audioFolder / "constant.f32", constant);
-    // Sounds carry the constant part; descriptions do not (a text of unknown words stays all zero).
-    nlohmann::json audioDense = dense;
-    audioDense["input"] = "unit";
-    audioDense["bias"] = "constant.f32";
+    writeFloats(audioFolder / "timbre-offsets.f32", timbreOffsets);
+    writeFloats(audioFolder / "timbre-scales.f32", timbreScales);
+    writeFloats(audioFolder / "timbre-projection.f32", timbreProjection);
+    writeFloats(audioFolder / "description-offsets.f32", offsets);
+    writeFloats(audioFolder / "description-scales.f32", scales);
+    writeFloats(audioFolder / "description-projection.f32", descriptionProjection);
+    writeFloats(audioFolder / "constant.f32", constantOffsets);
+    writeFloats(audioFolder / "ones.f32", ones);
+    const nlohmann::json audioLayers = nlohmann::json::array({
+        statisticsLayer("timbre"),
+        standardisedBy("timbre", "timbreStandardised", statisticCount, "timbre-offsets.f32", "timbre-scales.f32"),
+        normalised("timbreStandardised", "timbreUnit"),
+        projected("timbreUnit", "timbreMixed", statisticCount, "timbre-projection.f32"),
+        {{"kind", "tanh"}, {"input", "timbreMixed"}, {"output", "timbreShaped"}, {"gain", weights.gain}},
+        normalised("timbreShaped", "timbreSpace"),
+        descriptionLayer("described"),
+        standardisedBy("described", "describedStandardised", descriptionCount, "description-offsets.f32",
+                       "description-scales.f32"),
+        normalised("describedStandardised", "describedUnit"),
+        projected("describedUnit", "describedSpace", descriptionCount, "description-projection.f32"),
+        {{"kind", "weightedSum"},
+         {"inputs", {"timbreSpace", "describedSpace"}},
+         {"factors", {1.0, weights.description}},
+         {"output", "both"}},
+        // Sounds carry the constant part; descriptions do not (a text of unknown words stays all zero).
+        standardisedBy("both", "placed", dimensions, "constant.f32", "ones.f32"),
+        normalised("placed", "embedding"),
+    });
     writeText(audioFolder / "model.json",
-              modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}),
-                               embedding,
-                               nlohmann::json::array({statisticsLayer("statistics"),
-                                                      {{"kind", "scaleShift"},
-                                                       {"input", "statistics"},
-                                                       {"output", "standardised"},
-                                                       {"size", statisticCount},
-                                                       {"offsets", "offsets.f32"},
-                                                       {"scales", "scales.f32"}},
-                                                      unitLength("standardised"),
-                                                      audioDense,
-                                                      normalise}))
+              modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}), embedding,
+                               audioLayers)
                       .dump(2) +
                   "\n");
 
     const fs::path textFolder = output / "clap-text.mlmodelc";
     fs::create_directories(textFolder);
     writeFloats(textFolder / "tokens.f32", table);
-    writeFloats(textFolder / "projection.f32", projection);
-    nlohmann::json textDense = dense;
-    textDense["input"] = "unit";
+    writeFloats(textFolder / "description-projection.f32", descriptionProjection);
+    const nlohmann::json textLayers = nlohmann::json::array({
+        {{"kind", "tokenMeanEmbedding"},
+         {"ids", "ids"},
+         {"mask", "mask"},
+         {"output", "profile"},
+         {"tokens", tokenCount},
+         {"width", descriptionCount},
+         {"table", "tokens.f32"}},
+        projected("profile", "projected", descriptionCount, "description-projection.f32"),
+        normalised("projected", "embedding"),
+    });
     writeText(textFolder / "model.json",
               modelDescription(
                   nlohmann::json::array({port("ids", {1, 77}, "int32"), port("mask", {1, 77}, "int32")}),
-                  embedding,
-                  nlohmann::json::array({{{"kind", "tokenMeanEmbedding"},
-                                          {"ids", "ids"},
-                                          {"mask", "mask"},
-                                          {"output", "profile"},
-                                          {"tokens", tokenCount},
-                                          {"width", statisticCount},
-                                          {"table", "tokens.f32"}},
-                                         unitLength("profile"),
-                                         textDense,
-                                         normalise}))
+                  embedding, textLayers)
                       .dump(2) +
                   "\n");
 
@@ -901,14 +991,15 @@ int main(int argc, char** argv) {
         std::cerr << "zav-audio-search-model: " << error.what() << "\n";
         return 1;
     }
-    // Optional weights for trying others: shape, cepstrum, spread, motion, bias.
+    // Optional weights for trying others: shape, cepstrum, spread, motion, bias, gain, description,
+    // then the single values'.
     Weights weights;
     if (arguments.size() == 2 || arguments.size() == 3) {
         if (arguments.size() == 3) {
             std::istringstream fields(arguments[2]);
             char comma = 0;
             fields >> weights.shape >> comma >> weights.cepstrum >> comma >> weights.spread >> comma >>
-                weights.motion >> comma >> weights.bias;
+                weights.motion >> comma >> weights.bias >> comma >> weights.gain >> comma >> weights.description;
             for (double& single : weights.single) {
                 double value = 0;
                 if (fields >> comma >> value) {
