@@ -24,7 +24,7 @@
 // Layers run in order; each reads named values (model inputs or outputs of earlier layers) and writes one
 // new named value. Every name, size and weight is checked when the folder is loaded, so that `predict`
 // only has to check the caller's inputs. Layer kinds: melStatistics, timbreStatistics, scaleShift, dense,
-// tokenMeanEmbedding, tanh, weightedSum, l2Normalize (each described at its class below).
+// tokenMeanEmbedding, wordProfiles, tanh, weightedSum, l2Normalize (each described at its class below).
 namespace zav {
 namespace {
 
@@ -777,6 +777,118 @@ private:
     std::string output_;
 };
 
+// Like tokenMeanEmbedding, but by words, and knowing more words than the table's tokens. The ids are
+// cut into words: a word begins at a token whose "starts" value is 1 and after one whose value is 2 (a
+// special token, itself no word). A word whose ids are one of the "wordIds" rows (up to 12 ids, −1
+// after the last) stands for the linked table rows of its "wordLinks" row (three pairs of a token id and
+// a weight; id −1: none); any other word for the sum of its tokens' rows. The output is the sum over
+// the words of the masked tokens (a direction: it is normalised after).
+class WordProfiles final : public Layer {
+public:
+    static constexpr std::size_t wordLength = 12;
+    static constexpr std::size_t links = 3;
+
+    WordProfiles(const Reader& reader, const nlohmann::json& spec, Values& values)
+        : ids_(reader.text(spec, "ids"))
+        , mask_(reader.text(spec, "mask"))
+        , output_(reader.text(spec, "output"))
+        , tokens_(reader.count(spec, "tokens"))
+        , width_(reader.count(spec, "width")) {
+        if (tokens_ > maximumElements / width_) {
+            throw LoadError("the token table is too large");
+        }
+        require(values, ids_, ElementType::int32, 0);
+        require(values, mask_, ElementType::int32, values.at(ids_).count);
+        table_ = reader.weights(spec, "table", tokens_ * width_);
+        starts_ = reader.weights(spec, "starts", tokens_);
+        const std::int64_t words = reader.count(spec, "words");
+        const std::vector<float> wordIds = reader.weights(spec, "wordIds", words * std::int64_t{wordLength});
+        const std::vector<float> wordLinks = reader.weights(spec, "wordLinks", words * std::int64_t{2 * links});
+        for (std::size_t w = 0; w < static_cast<std::size_t>(words); ++w) {
+            std::vector<std::int32_t> sequence;
+            for (std::size_t k = 0; k < wordLength && wordIds[w * wordLength + k] >= 0; ++k) {
+                sequence.push_back(static_cast<std::int32_t>(wordIds[w * wordLength + k]));
+            }
+            std::vector<std::pair<std::int32_t, float>> linked;
+            for (std::size_t k = 0; k < links; ++k) {
+                const float id = wordLinks[w * 2 * links + 2 * k];
+                if (id >= 0) {
+                    if (id >= static_cast<float>(tokens_)) {
+                        throw LoadError("a word links to a token outside the table");
+                    }
+                    linked.emplace_back(static_cast<std::int32_t>(id), wordLinks[w * 2 * links + 2 * k + 1]);
+                }
+            }
+            if (!sequence.empty()) {
+                words_.emplace(std::move(sequence), std::move(linked));
+            }
+        }
+        define(values, output_, ElementType::float32, width_);
+    }
+
+    void run(Environment& environment) const override {
+        const std::vector<std::int32_t>& ids = integers(environment, ids_);
+        const std::vector<std::int32_t>& mask = integers(environment, mask_);
+        const auto width = static_cast<std::size_t>(width_);
+        std::vector<double> sum(width, 0.0);
+        std::vector<std::int32_t> word;
+        const auto addRow = [&](std::int32_t id, double weight) {
+            const float* row = table_.data() + static_cast<std::size_t>(id) * width;
+            for (std::size_t j = 0; j < width; ++j) {
+                sum[j] += weight * row[j];
+            }
+        };
+        const auto flush = [&] {
+            if (word.empty()) {
+                return;
+            }
+            const auto known = words_.find(word);
+            if (known != words_.end()) {
+                for (const auto& [id, weight] : known->second) {
+                    addRow(id, weight);
+                }
+            } else {
+                for (const std::int32_t id : word) {
+                    addRow(id, 1.0);
+                }
+            }
+            word.clear();
+        };
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (mask[i] < 0) {
+                throw Failure("The model input \"" + mask_ + "\" holds a negative value.");
+            }
+            if (ids[i] < 0 || ids[i] >= tokens_) {
+                throw Failure("The model input \"" + ids_ + "\" holds a token id outside the vocabulary.");
+            }
+            if (mask[i] == 0) {
+                continue;
+            }
+            const float start = starts_[static_cast<std::size_t>(ids[i])];
+            if (start != 0) {
+                flush();
+            }
+            if (start != 2) {
+                word.push_back(ids[i]);
+            }
+        }
+        flush();
+        std::vector<float> result(width);
+        std::transform(sum.begin(), sum.end(), result.begin(), [](double value) { return static_cast<float>(value); });
+        environment[output_] = vectorOf(std::move(result));
+    }
+
+private:
+    std::string ids_;
+    std::string mask_;
+    std::string output_;
+    std::int64_t tokens_;
+    std::int64_t width_;
+    std::vector<float> table_;
+    std::vector<float> starts_;
+    std::map<std::vector<std::int32_t>, std::vector<std::pair<std::int32_t, float>>> words_;
+};
+
 // x ÷ ‖x‖ when the Euclidean norm is above `epsilon`, else x unchanged.
 class L2Normalize final : public Layer {
 public:
@@ -828,6 +940,9 @@ std::unique_ptr<Layer> makeLayer(const Reader& reader, const nlohmann::json& spe
     }
     if (kind == "tokenMeanEmbedding") {
         return std::make_unique<TokenMeanEmbedding>(reader, spec, values);
+    }
+    if (kind == "wordProfiles") {
+        return std::make_unique<WordProfiles>(reader, spec, values);
     }
     if (kind == "weightedSum") {
         return std::make_unique<WeightedSum>(reader, spec, values);

@@ -11,6 +11,7 @@
 // Usage: zav-audio-search-model <output folder>
 
 #include "platform/CompiledModel.h"
+#include "platform/WordNetTable.h"
 #include "search/NativeAudioSearch.h"
 #include "storage/files/FormatBridge.h"
 #include "search/NativeCLAPFrontend.h"
@@ -37,6 +38,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -593,7 +595,7 @@ struct Weights {
     // The steepness of timbre scores (near 0: the cosines of the weighted statistics).
     double gain = 5.0;
     // The length of the description part of a sound embedding, relative to its timbre part.
-    double description = 0.45;
+    double description = 0.4;
 };
 
 double groupWeight(const Weights& weights, std::size_t index) {
@@ -739,6 +741,114 @@ void measure(const fs::path& table, const std::vector<fs::path>& folders) {
     std::cout << "measured " << windows << " windows of " << sounds << " sounds\n";
 }
 
+// Words the lexicon does not hold, linked to the lexicon words WordNet puts near them: a sense of the
+// word that is a lexicon word's sense or lies below it (hypernyms, up to three steps; an adjective's
+// similar ones and a noun's or verb's derived ones, one step), or that shares with it a specific sound
+// or noise above both ("thunder" and "boom" are both loud noises). Closeness falls by a quarter a step; each
+// word keeps its three closest lexicon words of at least 0.35.
+struct LinkedWord {
+    std::string word;
+    std::vector<std::pair<std::string, double>> lexicon; // closest first
+};
+
+std::vector<LinkedWord> linkedWords(const zav::WordNetTable& wordnet, const std::set<std::string>& lexicon) {
+    using Table = zav::WordNetTable;
+    const auto ancestors = [&](std::uint32_t synset) {
+        std::map<std::uint32_t, int> depth{{synset, 0}};
+        for (const Table::Link& link : wordnet.links(synset)) {
+            if (link.kind == Table::LinkKind::similar || link.kind == Table::LinkKind::derivation) {
+                depth.emplace(link.synset, 1);
+            }
+        }
+        std::vector<std::uint32_t> frontier;
+        for (const auto& entry : depth) {
+            frontier.push_back(entry.first);
+        }
+        for (int step = 1; step <= 3 && !frontier.empty(); ++step) {
+            std::vector<std::uint32_t> next;
+            for (const std::uint32_t from : frontier) {
+                for (const Table::Link& link : wordnet.links(from)) {
+                    if (link.kind == Table::LinkKind::hypernym && depth.emplace(link.synset, depth[from] + 1).second) {
+                        next.push_back(link.synset);
+                    }
+                }
+            }
+            frontier = std::move(next);
+        }
+        return depth;
+    };
+    struct Reach {
+        std::string word;
+        int depth;
+        bool own; // the lexicon word's own sense
+    };
+    std::unordered_map<std::uint32_t, std::vector<Reach>> reached;
+    for (const std::string& word : lexicon) {
+        const auto form = wordnet.find(word);
+        if (!form) {
+            continue;
+        }
+        for (const Table::Sense& sense : wordnet.senses(*form)) {
+            // The lexicon words' senses of sounds, and their adjectives ("white" the noise, not the
+            // people; "burst" the noise, not "be full").
+            if (sense.rank > 2 ||
+                !(wordnet.audible(sense.synset) || sense.partOfSpeech == Table::PartOfSpeech::adjective)) {
+                continue;
+            }
+            for (const auto& [synset, depth] : ancestors(sense.synset)) {
+                reached[synset].push_back({word, depth, synset == sense.synset});
+            }
+        }
+    }
+    std::vector<LinkedWord> result;
+    for (std::uint32_t form = 0; form < wordnet.formCount(); ++form) {
+        const std::string word(wordnet.form(form));
+        if (word.size() < 3 || word.size() > 20 || lexicon.contains(word) ||
+            !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+            continue;
+        }
+        std::map<std::string, double> closeness;
+        for (const Table::Sense& sense : wordnet.senses(form)) {
+            // Rarer senses count less ("explosion" is first a release of energy, then a loud noise).
+            if (sense.rank > 4) {
+                continue;
+            }
+            const double senseWeight = std::pow(0.9, sense.rank);
+            for (const auto& [synset, depth] : ancestors(sense.synset)) {
+                const auto found = reached.find(synset);
+                if (found == reached.end()) {
+                    continue;
+                }
+                std::set<std::string> reachers;
+                for (const Reach& reach : found->second) {
+                    reachers.insert(reach.word);
+                }
+                for (const Reach& reach : found->second) {
+                    // A shared sound above both counts only when it is specific: above at most four
+                    // lexicon words ("noise" above "boom" and "hiss" is; "sound", above most, is not).
+                    if (!reach.own && (!wordnet.audible(synset) || reachers.size() > 4)) {
+                        continue;
+                    }
+                    const double value = senseWeight * std::pow(0.75, depth + reach.depth) * (reach.own ? 1.0 : 0.8);
+                    double& best = closeness[reach.word];
+                    best = std::max(best, value);
+                }
+            }
+        }
+        std::vector<std::pair<std::string, double>> ranked(closeness.begin(), closeness.end());
+        std::sort(ranked.begin(), ranked.end(),
+                  [](const auto& a, const auto& b) { return a.second > b.second || (a.second == b.second && a.first < b.first); });
+        std::erase_if(ranked, [](const auto& entry) { return entry.second < 0.35; });
+        if (ranked.size() > 3) {
+            ranked.resize(3);
+        }
+        if (!ranked.empty()) {
+            result.push_back({word, std::move(ranked)});
+        }
+    }
+    return result;
+}
+
 void generate(const fs::path& output, const Standardisation& real, const Weights& weights) {
     fs::create_directories(output);
     writeText(
@@ -866,6 +976,51 @@ void generate(const fs::path& output, const Standardisation& real, const Weights
         }
     }
 
+    // Words the lexicon does not hold but WordNet links to it, by their token ids in each form.
+    std::vector<float> starts(tokenCount, 0.0f);
+    for (std::size_t id = 0; id < tokenCount; ++id) {
+        const std::string& text = vocabulary.tokens[id];
+        const bool letter = !text.empty() && std::isalpha(static_cast<unsigned char>(text[0]));
+        starts[id] = id < 4 ? 2.0f : (letter ? 0.0f : 1.0f);
+    }
+    std::vector<float> wordIds, wordLinks;
+    std::size_t linkedCount = 0;
+    std::set<std::string> lexicon;
+    for (const auto& entry : profiles) {
+        lexicon.insert(entry.first);
+    }
+    const auto wordnetPath = zav::WordNetTable::defaultPath();
+    const std::unique_ptr<const zav::WordNetTable> wordnet =
+        wordnetPath ? zav::WordNetTable::load(*wordnetPath) : nullptr;
+    if (wordnet) {
+        std::set<std::vector<std::int32_t>> seen;
+        for (const LinkedWord& linked : linkedWords(*wordnet, lexicon)) {
+            for (const std::string& form : forms(linked.word, &byteMapper)) {
+                std::vector<std::int32_t> ids;
+                for (const std::string& token : tokenizer.bpe(form)) {
+                    ids.push_back(tokenizer.id(token).value_or(zav::NativeCLAPTokenizer::unknownID));
+                }
+                if (ids.empty() || ids.size() > 12 || !seen.insert(ids).second) {
+                    continue;
+                }
+                for (std::size_t k = 0; k < 12; ++k) {
+                    wordIds.push_back(k < ids.size() ? static_cast<float>(ids[k]) : -1.0f);
+                }
+                for (std::size_t k = 0; k < 3; ++k) {
+                    if (k < linked.lexicon.size()) {
+                        const std::string lexiconForm = forms(linked.lexicon[k].first, &byteMapper).front();
+                        wordLinks.push_back(static_cast<float>(tokenizer.id(tokenizer.bpe(lexiconForm).front()).value()));
+                        wordLinks.push_back(static_cast<float>(linked.lexicon[k].second));
+                    } else {
+                        wordLinks.push_back(-1.0f);
+                        wordLinks.push_back(0.0f);
+                    }
+                }
+                ++linkedCount;
+            }
+        }
+    }
+
     // The shared space. Timbre: the statistics at unit length go through rows in blocks of orthonormal
     // ones (each of a Gaussian row's length) into the first dimensions, then tanh(gain × value), which
     // makes scores a steeper function of the statistics' cosines: unrelated sounds come out low, close
@@ -953,14 +1108,25 @@ void generate(const fs::path& output, const Standardisation& real, const Weights
     fs::create_directories(textFolder);
     writeFloats(textFolder / "tokens.f32", table);
     writeFloats(textFolder / "description-projection.f32", descriptionProjection);
+    nlohmann::json words = {{"kind", "tokenMeanEmbedding"},
+                            {"ids", "ids"},
+                            {"mask", "mask"},
+                            {"output", "profile"},
+                            {"tokens", tokenCount},
+                            {"width", descriptionCount},
+                            {"table", "tokens.f32"}};
+    if (linkedCount > 0) {
+        writeFloats(textFolder / "starts.f32", starts);
+        writeFloats(textFolder / "word-ids.f32", wordIds);
+        writeFloats(textFolder / "word-links.f32", wordLinks);
+        words["kind"] = "wordProfiles";
+        words["starts"] = "starts.f32";
+        words["words"] = linkedCount;
+        words["wordIds"] = "word-ids.f32";
+        words["wordLinks"] = "word-links.f32";
+    }
     const nlohmann::json textLayers = nlohmann::json::array({
-        {{"kind", "tokenMeanEmbedding"},
-         {"ids", "ids"},
-         {"mask", "mask"},
-         {"output", "profile"},
-         {"tokens", tokenCount},
-         {"width", descriptionCount},
-         {"table", "tokens.f32"}},
+        words,
         projected("profile", "projected", descriptionCount, "description-projection.f32"),
         normalised("projected", "embedding"),
     });
@@ -975,7 +1141,7 @@ void generate(const fs::path& output, const Standardisation& real, const Weights
     (void)zav::CompiledModel::load(audioFolder);
     (void)zav::CompiledModel::load(textFolder);
     std::cout << "audio search model: " << examples.size() << " corpus sounds, " << profiles.size()
-              << " words, " << tokenCount << " tokens, " << vocabulary.merges.size() << " merges\n";
+              << " words, " << linkedCount << " forms of WordNet words linked to them, " << tokenCount << " tokens, " << vocabulary.merges.size() << " merges\n";
 }
 
 } // namespace
