@@ -1,14 +1,19 @@
 // Writes the sound-search model folder: the manifest, the Slaney mel filter bank, a byte-level BPE
 // vocabulary of the descriptive lexicon, and the audio and text models in the runtime's own format.
 //
-// The audio model pools the log-mel frames into time statistics (see the "melStatistics" layer of
-// platform/CompiledModel.cpp), standardises them with the mean and spread measured over a corpus of
-// sounds synthesised here, and turns them by a fixed orthogonal projection into 512 dimensions. The text
-// model gives each lexicon word the mean standardised statistics of the corpus sounds the word
-// describes, averages the words of a description and uses the same projection, so descriptions and
-// sounds meet in one space. Everything is deterministic: the same build gives the same bytes.
+// A sound embedding has two parts and a constant. Its timbre part, which sound-to-sound scores mostly
+// come from: the "timbreStatistics" layer (platform/CompiledModel.cpp) pools the log-mel frames into
+// cepstral means, spreads and motion, spectral shape and envelope values; they are standardised by the
+// mean and spread of real recordings (real-sound-statistics.tsv, written by this program's measuring mode,
+// see measure-real-sounds), weighted by group, and mapped by fixed rows and tanh into 311 dimensions.
+// Its description part: the older "melStatistics" values standardised over a corpus of sounds
+// synthesised here, rotated into the next 200 dimensions. The text model gives each lexicon word the
+// mean description statistics of the corpus sounds the word names, links WordNet words to the lexicon
+// words near them, and lands in the description part only, so descriptions and sounds meet there.
+// Everything is deterministic: the same inputs give the same bytes.
 //
-// Usage: zav-audio-search-model <output folder>
+// Usage: zav-audio-search-model <output folder> <statistics table> [weights]
+//        zav-audio-search-model --measure <statistics table> <folder>...
 
 #include "platform/CompiledModel.h"
 #include "platform/WordNetTable.h"
