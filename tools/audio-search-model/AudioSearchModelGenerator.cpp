@@ -600,7 +600,7 @@ struct Weights {
     // The steepness of timbre scores (near 0: the cosines of the weighted statistics).
     double gain = 5.0;
     // The length of the description part of a sound embedding, relative to its timbre part.
-    double description = 0.4;
+    double description = 0.35;
 };
 
 double groupWeight(const Weights& weights, std::size_t index) {
