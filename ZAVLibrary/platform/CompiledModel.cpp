@@ -201,6 +201,15 @@ MultiArray vectorOf(std::vector<float> values) {
     return MultiArray{{size}, std::move(values)};
 }
 
+// The largest of the values (−∞ for none).
+double largestValue(const std::vector<float>& values) {
+    double largest = -std::numeric_limits<double>::infinity();
+    for (const float value : values) {
+        largest = std::max(largest, static_cast<double>(value));
+    }
+    return largest;
+}
+
 // The profile smoothed by a Gaussian of `blur` bands (0: unchanged), the weights renormalised at the edges.
 std::vector<double> blurredProfile(const std::vector<double>& profile, double blur) {
     if (blur <= 0) {
@@ -267,10 +276,7 @@ public:
         const std::vector<float>& input = floats(environment, input_);
         const auto frames = static_cast<std::size_t>(frames_);
         const auto bands = static_cast<std::size_t>(bands_);
-        double peak = -std::numeric_limits<double>::infinity();
-        for (const float value : input) {
-            peak = std::max(peak, static_cast<double>(value));
-        }
+        const double peak = largestValue(input);
         const double floor = peak - range_;
         std::vector<double> clamped(input.size());
         std::transform(input.begin(), input.end(), clamped.begin(),
@@ -445,10 +451,7 @@ public:
         const auto frames = static_cast<std::size_t>(frames_);
         const auto bands = static_cast<std::size_t>(bands_);
         const auto coefficients = static_cast<std::size_t>(coefficients_);
-        double peak = -std::numeric_limits<double>::infinity();
-        for (const float value : input) {
-            peak = std::max(peak, static_cast<double>(value));
-        }
+        const double peak = largestValue(input);
         const double floor = peak - range_;
         const auto at = [&](std::size_t frame, std::size_t band) {
             return std::max(static_cast<double>(input[frame * bands + band]), floor);
