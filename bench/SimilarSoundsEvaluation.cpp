@@ -479,10 +479,6 @@ int main(int argc, char** argv) {
                 samePairs,
                 100.0 * static_cast<double>(otherAbove) / static_cast<double>(std::max<std::size_t>(otherPairs, 1)),
                 otherPairs);
-    if (!keptCopies) {
-        std::printf("  first analysis, Ogg files only (fresh conversion cache): %zu of %zu in %.1f s = %.0f files/s\n",
-                    oggRun.indexed, oggRun.files, oggRun.seconds, static_cast<double>(oggRun.files) / oggRun.seconds);
-    }
     const auto quantile = [](std::vector<float>& scores, double share) {
         if (scores.empty()) {
             return 0.0;
@@ -497,6 +493,10 @@ int main(int argc, char** argv) {
     std::printf("  scores of other pairs:       median %.3f, 90 %% %.3f, 99 %% %.3f, 99.9 %% %.3f\n",
                 quantile(otherScores, 0.5), quantile(otherScores, 0.9), quantile(otherScores, 0.99),
                 quantile(otherScores, 0.999));
+    if (!keptCopies) {
+        std::printf("  first analysis, Ogg files only (fresh conversion cache): %zu of %zu in %.1f s = %.0f files/s\n",
+                    oggRun.indexed, oggRun.files, oggRun.seconds, static_cast<double>(oggRun.files) / oggRun.seconds);
+    }
     std::printf("  first analysis, every file (Ogg copies cached):          %zu of %zu in %.1f s = %.0f files/s\n",
                 allRun.indexed, allRun.files, allRun.seconds, static_cast<double>(allRun.files) / allRun.seconds);
     std::printf("  cores available: %d; load average %.1f before, %.1f after the Ogg run\n", cores, loadBefore,
