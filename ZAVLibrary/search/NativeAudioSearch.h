@@ -521,7 +521,12 @@ private:
     void loadTextModelNow();
     std::vector<float> textEmbeddingNow(const std::string& text);
     std::vector<float> audioEmbeddingNow(std::span<const float> samples, std::stop_token stop);
+    // The audio model's embedding of one window's front-end features.
+    std::vector<float> audioEmbeddingOfFeatures(std::vector<float> features);
     Task<void> embedDocument(Document document);
+    // Keeps the record of `document` made from the embeddings of its windows, unless the file has changed
+    // since its attributes were read.
+    void storeRecord(const Document& document, std::int64_t bytes, double modified, std::vector<float> values);
     Task<void> runIndex(std::vector<Document> documents, ProgressHandler progress);
     // Makes the bridge's converted copies of `sources` that are missing, side by side on the pool, with
     // the decoders linked into the program (no converter process); a sound they cannot read is left to

@@ -199,6 +199,42 @@ bool writeConvertedCopy(const std::filesystem::path& source, const std::filesyst
     }
 }
 
+// What embedding a document needs before the audio model: the file's attributes when read and the front
+// end's features of its windows, or what went wrong on the way.
+struct PreparedSound {
+    FileAttributes attributes;
+    std::vector<std::vector<float>> features;
+    std::exception_ptr error;
+};
+
+// The part of embedding a document that may run beside other documents' parts: attributes, the playable
+// copy, the windows and their features. Failures are kept, to be met in document order.
+PreparedSound prepareSound(const std::filesystem::path& url, const NativeAudioSearch::Frontend& frontend,
+                           const std::stop_token& stop) {
+    PreparedSound prepared;
+    try {
+        const auto attributes = attributesOf(url);
+        if (!attributes) {
+            throw std::filesystem::filesystem_error("The sound's attributes cannot be read", url,
+                                                    std::error_code(errno, std::generic_category()));
+        }
+        prepared.attributes = *attributes;
+        const FormatBridge::Outcome playable = FormatBridge::playableURLNow(url, stop);
+        throwIfStopped(stop);
+        std::vector<std::vector<float>> windows = NativeAudioSearch::decodeWindows(playable.url, stop);
+        prepared.features.reserve(windows.size());
+        for (std::vector<float>& window : windows) {
+            throwIfStopped(stop);
+            prepared.features.push_back(frontend(window, stop));
+            std::vector<float>().swap(window);
+        }
+    } catch (...) {
+        prepared.error = std::current_exception();
+        prepared.features.clear();
+    }
+    return prepared;
+}
+
 } // namespace
 
 // ---- Converted copies ahead -------------------------------------------------------------------------
@@ -294,8 +330,12 @@ Task<void> NativeAudioSearch::embedDocument(Document document) {
         const std::vector<float> embedding = audioEmbeddingNow(window, stop);
         values.insert(values.end(), embedding.begin(), embedding.end());
     }
-    Heard heard{AnalysisCaches::standardizedPath(document.url), attributes->size.value_or(-1),
-                attributes->modified.value_or(0), Vectors::memory(std::move(values))};
+    storeRecord(document, attributes->size.value_or(-1), attributes->modified.value_or(0), std::move(values));
+}
+
+void NativeAudioSearch::storeRecord(const Document& document, std::int64_t bytes, double modified,
+                                    std::vector<float> values) {
+    Heard heard{AnalysisCaches::standardizedPath(document.url), bytes, modified, Vectors::memory(std::move(values))};
     // The file must not have changed while it was embedded.
     if (!isRecordCurrent(heard, document.url)) {
         throw NativeAudioSearchFailure(Kind::unreadable);
@@ -349,6 +389,14 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
     const int total = static_cast<int>(documents.size());
     int ready = 0;
     int failed = 0;
+    const std::stop_token stop = co_await currentStopToken();
+    ThreadPool* pool = configuration_.pool != nullptr ? configuration_.pool : &ThreadPool::shared();
+    // The documents from `preparedFrom` on that needed embedding when they were reached, made ready for
+    // the model side by side; the model then runs and the records are kept one document after another, in
+    // order, so that a failure or a cancellation leaves exactly what a run of one document at a time
+    // would have left (the later documents' work is dropped).
+    std::vector<std::optional<PreparedSound>> prepared;
+    std::size_t preparedFrom = 0;
     for (std::size_t i = 0; i < documents.size(); ++i) {
         const Document& document = documents[i];
         co_await checkCancellation();
@@ -369,6 +417,41 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
             }
             co_await prepareCopies(std::move(sources));
         }
+        if (i >= preparedFrom + prepared.size()) {
+            // A few documents at a time (twice as many as run at once, not past the batch whose copies
+            // are made), so that the index's other work waits no longer than for a document or two.
+            const std::size_t batchEnd = (i / kCopiesAhead + 1) * kCopiesAhead;
+            const std::size_t end = std::min({documents.size(), batchEnd, i + 2 * pool->parallelism()});
+            preparedFrom = i;
+            prepared.assign(end - i, std::nullopt);
+            std::vector<std::size_t> wanted;
+            for (std::size_t j = i; j < end; ++j) {
+                const auto existing = records_.find(documents[j].id);
+                if (existing == records_.end() || !isRecordCurrent(existing->second, documents[j].url)) {
+                    wanted.push_back(j);
+                }
+            }
+            std::optional<Frontend> frontend;
+            if (!wanted.empty()) {
+                // A model that cannot be loaded is met by each document in turn, as embedding them one by
+                // one meets it.
+                try {
+                    loadAudioModelNow();
+                    frontend = frontend_;
+                } catch (const std::exception&) {
+                }
+            }
+            if (frontend) {
+                std::vector<PreparedSound> sounds(wanted.size());
+                pool->parallelFor(
+                    wanted.size(),
+                    [&](std::size_t w) { sounds[w] = prepareSound(documents[wanted[w]].url, *frontend, stop); },
+                    TaskPriority::utility);
+                for (std::size_t w = 0; w < wanted.size(); ++w) {
+                    prepared[wanted[w] - i] = std::move(sounds[w]);
+                }
+            }
+        }
         const auto existing = records_.find(document.id);
         if (existing != records_.end() && isRecordCurrent(existing->second, document.url)) {
             ++ready;
@@ -379,7 +462,25 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
             }
             bool succeeded = false;
             try {
-                co_await embedDocument(document);
+                std::optional<PreparedSound>& ahead = prepared[i - preparedFrom];
+                if (ahead) {
+                    PreparedSound sound = std::move(*ahead);
+                    ahead.reset();
+                    if (sound.error) {
+                        std::rethrow_exception(sound.error);
+                    }
+                    std::vector<float> values;
+                    values.reserve(sound.features.size() * kDimensions);
+                    for (std::vector<float>& features : sound.features) {
+                        throwIfStopped(stop);
+                        const std::vector<float> embedding = audioEmbeddingOfFeatures(std::move(features));
+                        values.insert(values.end(), embedding.begin(), embedding.end());
+                    }
+                    storeRecord(document, sound.attributes.size.value_or(-1), sound.attributes.modified.value_or(0),
+                                std::move(values));
+                } else {
+                    co_await embedDocument(document);
+                }
                 succeeded = true;
             } catch (const CancellationError&) {
                 throw;
