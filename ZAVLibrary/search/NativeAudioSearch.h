@@ -528,10 +528,6 @@ private:
     // since its attributes were read.
     void storeRecord(const Document& document, std::int64_t bytes, double modified, std::vector<float> values);
     Task<void> runIndex(std::vector<Document> documents, ProgressHandler progress);
-    // Makes the bridge's converted copies of `sources` that are missing, side by side on the pool, with
-    // the decoders linked into the program (no converter process); a sound they cannot read is left to
-    // the bridge's converter.
-    Task<void> prepareCopies(std::vector<std::filesystem::path> sources);
     void dropAudioModel();
     void beginUse();
     void endUse();

@@ -112,9 +112,6 @@ std::vector<float> resampleMono(std::vector<float> mono, double rate) {
     return resampled;
 }
 
-// How many documents ahead the converted copies of a batch run are made, side by side.
-constexpr std::size_t kCopiesAhead = 32;
-
 // The converted copy of a sound made in this process, as the converter tool makes it: the whole sound
 // decoded by the linked decoders (libsndfile, then the FFmpeg libraries), resampled to 44.1 kHz with its
 // channels kept, written as 16-bit little-endian Core Audio Format. False when the sound cannot be
@@ -199,6 +196,9 @@ bool writeConvertedCopy(const std::filesystem::path& source, const std::filesyst
     }
 }
 
+// How many documents per thread of the pool are made ready for the model at a time.
+constexpr std::size_t kPreparedPerThread = 4;
+
 // What embedding a document needs before the audio model: the file's attributes when read and the front
 // end's features of its windows, or what went wrong on the way.
 struct PreparedSound {
@@ -207,8 +207,8 @@ struct PreparedSound {
     std::exception_ptr error;
 };
 
-// The part of embedding a document that may run beside other documents' parts: attributes, the playable
-// copy, the windows and their features. Failures are kept, to be met in document order.
+// The part of embedding a document that may run beside other documents' parts: attributes, the bridge's
+// converted copy, the windows and their features. Failures are kept, to be met in document order.
 PreparedSound prepareSound(const std::filesystem::path& url, const NativeAudioSearch::Frontend& frontend,
                            const std::stop_token& stop) {
     PreparedSound prepared;
@@ -219,8 +219,15 @@ PreparedSound prepareSound(const std::filesystem::path& url, const NativeAudioSe
                                                     std::error_code(errno, std::generic_category()));
         }
         prepared.attributes = *attributes;
-        const FormatBridge::Outcome playable = FormatBridge::playableURLNow(url, stop);
+        // A sound the bridge converts is given its copy here, decoded by the linked libraries; one they
+        // cannot read is left to the bridge's converter.
+        FormatBridge::Outcome playable = FormatBridge::playableURLNow(
+            url, [&](const std::filesystem::path& temporary) { return writeConvertedCopy(url, temporary, stop); });
         throwIfStopped(stop);
+        if (playable.kind == FormatBridge::Outcome::Kind::native && FormatBridge::needsConversion(url)) {
+            playable = FormatBridge::playableURLNow(url, stop);
+            throwIfStopped(stop);
+        }
         std::vector<std::vector<float>> windows = NativeAudioSearch::decodeWindows(playable.url, stop);
         prepared.features.reserve(windows.size());
         for (std::vector<float>& window : windows) {
@@ -236,29 +243,6 @@ PreparedSound prepareSound(const std::filesystem::path& url, const NativeAudioSe
 }
 
 } // namespace
-
-// ---- Converted copies ahead -------------------------------------------------------------------------
-
-Task<void> NativeAudioSearch::prepareCopies(std::vector<std::filesystem::path> sources) {
-    if (sources.empty()) {
-        co_return;
-    }
-    const std::stop_token stop = co_await currentStopToken();
-    ThreadPool* pool = configuration_.pool != nullptr ? configuration_.pool : &ThreadPool::shared();
-    auto work = [sources = std::move(sources), stop, pool] {
-        pool->parallelFor(
-            sources.size(),
-            [&](std::size_t s) {
-                if (!stop.stop_requested()) {
-                    (void)FormatBridge::playableURLNow(sources[s], [&](const std::filesystem::path& temporary) {
-                        return writeConvertedCopy(sources[s], temporary, stop);
-                    });
-                }
-            },
-            TaskPriority::utility);
-    };
-    co_await runOn(pool->executor(TaskPriority::utility), std::move(work));
-}
 
 // ---- Is a record current? ---------------------------------------------------------------------------
 
@@ -404,24 +388,10 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
             co_await sleepFor(*clock_, std::chrono::duration<double>(kHoldWaitSeconds));
             co_await checkCancellation();
         }
-        if (i % kCopiesAhead == 0) {
-            // The sounds the bridge converts are given their copies a batch at a time, side by side, in
-            // this process; embedding then finds them in the bridge's cache.
-            std::vector<std::filesystem::path> sources;
-            for (std::size_t j = i; j < std::min(documents.size(), i + kCopiesAhead); ++j) {
-                const auto existing = records_.find(documents[j].id);
-                if (FormatBridge::needsConversion(documents[j].url) &&
-                    (existing == records_.end() || !isRecordCurrent(existing->second, documents[j].url))) {
-                    sources.push_back(documents[j].url);
-                }
-            }
-            co_await prepareCopies(std::move(sources));
-        }
         if (i >= preparedFrom + prepared.size()) {
-            // A few documents at a time (twice as many as run at once, not past the batch whose copies
-            // are made), so that the index's other work waits no longer than for a document or two.
-            const std::size_t batchEnd = (i / kCopiesAhead + 1) * kCopiesAhead;
-            const std::size_t end = std::min({documents.size(), batchEnd, i + 2 * pool->parallelism()});
+            // A few documents at a time (a few times as many as run at once), so that the index's other
+            // work waits no longer than for a few documents.
+            const std::size_t end = std::min(documents.size(), i + kPreparedPerThread * pool->parallelism());
             preparedFrom = i;
             prepared.assign(end - i, std::nullopt);
             std::vector<std::size_t> wanted;
