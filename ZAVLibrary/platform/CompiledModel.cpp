@@ -23,8 +23,8 @@
 //
 // Layers run in order; each reads named values (model inputs or outputs of earlier layers) and writes one
 // new named value. Every name, size and weight is checked when the folder is loaded, so that `predict`
-// only has to check the caller's inputs. Layer kinds: melStatistics, scaleShift, dense,
-// tokenMeanEmbedding, l2Normalize (each described at its class below).
+// only has to check the caller's inputs. Layer kinds: melStatistics, timbreStatistics, scaleShift, dense,
+// tokenMeanEmbedding, wordProfiles, tanh, weightedSum, l2Normalize (each described at its class below).
 namespace zav {
 namespace {
 
@@ -201,6 +201,38 @@ MultiArray vectorOf(std::vector<float> values) {
     return MultiArray{{size}, std::move(values)};
 }
 
+// The largest of the values (−∞ for none).
+double largestValue(const std::vector<float>& values) {
+    double largest = -std::numeric_limits<double>::infinity();
+    for (const float value : values) {
+        largest = std::max(largest, static_cast<double>(value));
+    }
+    return largest;
+}
+
+// The profile smoothed by a Gaussian of `blur` bands (0: unchanged), the weights renormalised at the edges.
+std::vector<double> blurredProfile(const std::vector<double>& profile, double blur) {
+    if (blur <= 0) {
+        return profile;
+    }
+    const auto reach = static_cast<std::ptrdiff_t>(std::ceil(3 * blur));
+    const auto count = static_cast<std::ptrdiff_t>(profile.size());
+    std::vector<double> result(profile.size());
+    for (std::ptrdiff_t band = 0; band < count; ++band) {
+        double sum = 0;
+        double weights = 0;
+        for (std::ptrdiff_t other = std::max<std::ptrdiff_t>(0, band - reach);
+             other <= std::min(count - 1, band + reach); ++other) {
+            const double distance = static_cast<double>(other - band) / blur;
+            const double weight = std::exp(-0.5 * distance * distance);
+            sum += weight * profile[static_cast<std::size_t>(other)];
+            weights += weight;
+        }
+        result[static_cast<std::size_t>(band)] = sum / weights;
+    }
+    return result;
+}
+
 // Time statistics of a log-mel spectrogram (frames × bands, in decibels). Values more than `range` dB
 // below the loudest one are raised to that floor first. The output, 3 × bands + 8 values:
 //   bands × shape:   each band's mean over time, relative to the loudest band mean (≤ 0)
@@ -244,10 +276,7 @@ public:
         const std::vector<float>& input = floats(environment, input_);
         const auto frames = static_cast<std::size_t>(frames_);
         const auto bands = static_cast<std::size_t>(bands_);
-        double peak = -std::numeric_limits<double>::infinity();
-        for (const float value : input) {
-            peak = std::max(peak, static_cast<double>(value));
-        }
+        const double peak = largestValue(input);
         const double floor = peak - range_;
         std::vector<double> clamped(input.size());
         std::transform(input.begin(), input.end(), clamped.begin(),
@@ -351,28 +380,7 @@ public:
     }
 
 private:
-    // The profile smoothed by a Gaussian of `blur_` bands, the weights renormalised at the edges.
-    std::vector<double> blurred(const std::vector<double>& profile) const {
-        if (blur_ <= 0) {
-            return profile;
-        }
-        const auto reach = static_cast<std::ptrdiff_t>(std::ceil(3 * blur_));
-        const auto count = static_cast<std::ptrdiff_t>(profile.size());
-        std::vector<double> result(profile.size());
-        for (std::ptrdiff_t band = 0; band < count; ++band) {
-            double sum = 0;
-            double weights = 0;
-            for (std::ptrdiff_t other = std::max<std::ptrdiff_t>(0, band - reach);
-                 other <= std::min(count - 1, band + reach); ++other) {
-                const double distance = static_cast<double>(other - band) / blur_;
-                const double weight = std::exp(-0.5 * distance * distance);
-                sum += weight * profile[static_cast<std::size_t>(other)];
-                weights += weight;
-            }
-            result[static_cast<std::size_t>(band)] = sum / weights;
-        }
-        return result;
-    }
+    std::vector<double> blurred(const std::vector<double>& profile) const { return blurredProfile(profile, blur_); }
 
     std::string input_;
     std::string output_;
@@ -382,6 +390,194 @@ private:
     double active_;
     double occupied_;
     double blur_;
+};
+
+// Timbre statistics of a log-mel spectrogram (frames × bands, in decibels), over its active frames: those
+// whose loudness (the power sum of the frame's bands, in dB) is within `active` dB of the loudest frame,
+// so that the silence after a short sound does not count. Values more than `range` dB below the loudest
+// one are raised to that floor first. The output, bands + 3 × coefficients + 10 values:
+//   bands × shape:          each band's mean, relative to the loudest band mean (≤ 0), smoothed across
+//                           bands by a Gaussian of `blur` bands (0: none)
+//   coefficients × cepstrum: the mean of the frames' cepstral coefficients 1, 2, … (the DCT-II of the
+//                           frame, orthonormal; coefficient 0, the loudness, is left out)
+//   coefficients × spread:  their standard deviation over time
+//   coefficients × motion:  the root mean square of their change from one active frame to the next
+//   level:                  the mean loudness of the active frames (dB)
+//   activity:               the share of active frames
+//   centroid, wander:       the mean and the standard deviation of the spectral centroid (in bands)
+//   flatness:               the mean of (mean log power − log mean power) over the bands, in dB (≤ 0;
+//                           0 for a flat frame)
+//   dynamics:               the standard deviation of the frame loudness (dB)
+//   onsets:                 rises of at least 9 dB within 3 frames, per 100 active frames
+//   attack, release:        the mean rise and the mean fall of the loudness between active frames (dB)
+//   drift:                  the mean change of the centroid between consecutive active frames, ×100
+class TimbreStatistics final : public Layer {
+public:
+    static constexpr std::int64_t singleValues = 10;
+
+    TimbreStatistics(const Reader& reader, const nlohmann::json& spec, Values& values)
+        : input_(reader.text(spec, "input"))
+        , output_(reader.text(spec, "output"))
+        , frames_(reader.count(spec, "frames"))
+        , bands_(reader.count(spec, "bands"))
+        , coefficients_(reader.count(spec, "coefficients"))
+        , range_(reader.number(spec, "rangeDecibels", 80))
+        , active_(reader.number(spec, "activeDecibels", 40))
+        , blur_(reader.number(spec, "bandBlur", 0)) {
+        if (frames_ < 4 || frames_ > maximumElements / bands_) {
+            throw LoadError("the statistics need at least four frames");
+        }
+        if (coefficients_ >= bands_ || range_ <= 0 || active_ <= 0 || blur_ < 0 || blur_ > 64) {
+            throw LoadError("the statistics' ranges are out of bounds");
+        }
+        require(values, input_, ElementType::float32, frames_ * bands_);
+        define(values, output_, ElementType::float32, bands_ + 3 * coefficients_ + singleValues);
+        const auto bands = static_cast<std::size_t>(bands_);
+        const auto coefficients = static_cast<std::size_t>(coefficients_);
+        cosines_.resize(coefficients * bands);
+        const double pi = std::acos(-1.0);
+        for (std::size_t k = 0; k < coefficients; ++k) {
+            for (std::size_t band = 0; band < bands; ++band) {
+                cosines_[k * bands + band] =
+                    std::sqrt(2.0 / static_cast<double>(bands)) *
+                    std::cos(pi * static_cast<double>(k + 1) * (static_cast<double>(band) + 0.5) /
+                             static_cast<double>(bands));
+            }
+        }
+    }
+
+    void run(Environment& environment) const override {
+        const std::vector<float>& input = floats(environment, input_);
+        const auto frames = static_cast<std::size_t>(frames_);
+        const auto bands = static_cast<std::size_t>(bands_);
+        const auto coefficients = static_cast<std::size_t>(coefficients_);
+        const double peak = largestValue(input);
+        const double floor = peak - range_;
+        const auto at = [&](std::size_t frame, std::size_t band) {
+            return std::max(static_cast<double>(input[frame * bands + band]), floor);
+        };
+        const double tenOverLn10 = 10 / std::log(10.0);
+
+        std::vector<double> loudness(frames), centroid(frames), flatness(frames);
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            double power = 0, weighted = 0, logs = 0;
+            for (std::size_t band = 0; band < bands; ++band) {
+                const double value = at(frame, band);
+                const double p = std::exp((value - peak) / tenOverLn10);
+                power += p;
+                weighted += p * static_cast<double>(band);
+                logs += value - peak;
+            }
+            const double meanPower = power / static_cast<double>(bands);
+            loudness[frame] = peak + tenOverLn10 * std::log(std::max(power, 1e-30));
+            centroid[frame] = power > 0 ? weighted / power : 0.0;
+            flatness[frame] = logs / static_cast<double>(bands) - tenOverLn10 * std::log(std::max(meanPower, 1e-30));
+        }
+        const double loudest = *std::max_element(loudness.begin(), loudness.end());
+        std::vector<bool> active(frames);
+        std::size_t activeCount = 0;
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            active[frame] = loudness[frame] >= loudest - active_;
+            activeCount += active[frame] ? 1 : 0;
+        }
+        const double count = static_cast<double>(activeCount); // at least the loudest frame
+
+        std::vector<double> means(bands, 0.0);
+        std::vector<double> cepstrum(coefficients, 0.0), squares(coefficients, 0.0), motion(coefficients, 0.0);
+        std::vector<double> previous(coefficients, 0.0), current(coefficients, 0.0);
+        std::size_t steps = 0;
+        double level = 0, levelSquares = 0, centroidSum = 0, centroidSquares = 0, flatnessSum = 0;
+        double rises = 0, falls = 0, drift = 0;
+        std::size_t riseCount = 0, fallCount = 0, onsets = 0, lastOnset = 0;
+        bool hadOnset = false;
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            if (!active[frame]) {
+                continue;
+            }
+            for (std::size_t band = 0; band < bands; ++band) {
+                means[band] += at(frame, band);
+            }
+            for (std::size_t k = 0; k < coefficients; ++k) {
+                double sum = 0;
+                const double* row = cosines_.data() + k * bands;
+                for (std::size_t band = 0; band < bands; ++band) {
+                    sum += row[band] * at(frame, band);
+                }
+                current[k] = sum;
+                cepstrum[k] += sum;
+                squares[k] += sum * sum;
+            }
+            const bool follows = frame > 0 && active[frame - 1];
+            if (follows) {
+                for (std::size_t k = 0; k < coefficients; ++k) {
+                    motion[k] += (current[k] - previous[k]) * (current[k] - previous[k]);
+                }
+                const double change = loudness[frame] - loudness[frame - 1];
+                if (change > 0) {
+                    rises += change, ++riseCount;
+                } else {
+                    falls -= change, ++fallCount;
+                }
+                drift += centroid[frame] - centroid[frame - 1];
+                ++steps;
+            }
+            previous.swap(current);
+            level += loudness[frame];
+            levelSquares += loudness[frame] * loudness[frame];
+            centroidSum += centroid[frame];
+            centroidSquares += centroid[frame] * centroid[frame];
+            flatnessSum += flatness[frame];
+            if (frame >= 3 && loudness[frame] - loudness[frame - 3] >= 9 && (!hadOnset || frame - lastOnset > 5)) {
+                ++onsets, lastOnset = frame, hadOnset = true;
+            }
+        }
+        const auto spread = [count](double sum, double sumSquares) {
+            const double mean = sum / count;
+            return std::sqrt(std::max(0.0, sumSquares / count - mean * mean));
+        };
+
+        std::vector<float> result;
+        result.reserve(static_cast<std::size_t>(bands_ + 3 * coefficients_ + singleValues));
+        for (double& mean : means) {
+            mean /= count;
+        }
+        const double top = *std::max_element(means.begin(), means.end());
+        for (const double value : blurred(means)) {
+            result.push_back(static_cast<float>(value - top));
+        }
+        for (std::size_t k = 0; k < coefficients; ++k) {
+            result.push_back(static_cast<float>(cepstrum[k] / count));
+        }
+        for (std::size_t k = 0; k < coefficients; ++k) {
+            result.push_back(static_cast<float>(spread(cepstrum[k], squares[k])));
+        }
+        for (std::size_t k = 0; k < coefficients; ++k) {
+            result.push_back(static_cast<float>(steps > 0 ? std::sqrt(motion[k] / static_cast<double>(steps)) : 0.0));
+        }
+        for (const double value :
+             {level / count, count / static_cast<double>(frames), centroidSum / count,
+              spread(centroidSum, centroidSquares), flatnessSum / count, spread(level, levelSquares),
+              100.0 * static_cast<double>(onsets) / count,
+              riseCount > 0 ? rises / static_cast<double>(riseCount) : 0.0,
+              fallCount > 0 ? falls / static_cast<double>(fallCount) : 0.0,
+              steps > 0 ? 100.0 * drift / static_cast<double>(steps) : 0.0}) {
+            result.push_back(static_cast<float>(value));
+        }
+        environment[output_] = vectorOf(std::move(result));
+    }
+
+private:
+    std::vector<double> blurred(const std::vector<double>& profile) const { return blurredProfile(profile, blur_); }
+
+    std::string input_;
+    std::string output_;
+    std::int64_t frames_;
+    std::int64_t bands_;
+    std::int64_t coefficients_;
+    double range_;
+    double active_;
+    double blur_;
+    std::vector<double> cosines_;
 };
 
 // y = (x − offsets) × scales, element by element.
@@ -517,6 +713,185 @@ private:
     std::vector<float> table_;
 };
 
+// y = tanh(gain × x), element by element: a gain near 0 keeps the values' proportions, a large one moves
+// every value towards −1 or 1.
+class Tanh final : public Layer {
+public:
+    Tanh(const Reader& reader, const nlohmann::json& spec, Values& values)
+        : input_(reader.text(spec, "input"))
+        , output_(reader.text(spec, "output"))
+        , gain_(reader.number(spec, "gain", 1)) {
+        if (!(gain_ > 0)) {
+            throw LoadError("the gain is not positive");
+        }
+        require(values, input_, ElementType::float32, 0);
+        define(values, output_, ElementType::float32, values.at(input_).count);
+    }
+
+    void run(Environment& environment) const override {
+        std::vector<float> result = floats(environment, input_);
+        for (float& value : result) {
+            value = static_cast<float>(std::tanh(gain_ * value));
+        }
+        environment[output_] = vectorOf(std::move(result));
+    }
+
+private:
+    std::string input_;
+    std::string output_;
+    double gain_;
+};
+
+// y = Σ factor_k × input_k, element by element, over inputs of one size.
+class WeightedSum final : public Layer {
+public:
+    WeightedSum(const Reader& reader, const nlohmann::json& spec, Values& values)
+        : output_(reader.text(spec, "output")) {
+        const auto& inputs = reader.member(spec, "inputs");
+        const auto& factors = reader.member(spec, "factors");
+        if (!inputs.is_array() || !factors.is_array() || inputs.empty() || inputs.size() != factors.size()) {
+            throw LoadError("the sum needs as many factors as inputs");
+        }
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+            if (!inputs[k].is_string() || !factors[k].is_number() || !std::isfinite(factors[k].get<double>())) {
+                throw LoadError("the sum's inputs are not names or its factors not numbers");
+            }
+            inputs_.push_back(inputs[k].get<std::string>());
+            factors_.push_back(factors[k].get<double>());
+            require(values, inputs_.back(), ElementType::float32, k == 0 ? 0 : values.at(inputs_.front()).count);
+        }
+        define(values, output_, ElementType::float32, values.at(inputs_.front()).count);
+    }
+
+    void run(Environment& environment) const override {
+        std::vector<float> result(floats(environment, inputs_.front()).size(), 0.0f);
+        for (std::size_t k = 0; k < inputs_.size(); ++k) {
+            const std::vector<float>& input = floats(environment, inputs_[k]);
+            for (std::size_t i = 0; i < result.size(); ++i) {
+                result[i] += static_cast<float>(factors_[k] * input[i]);
+            }
+        }
+        environment[output_] = vectorOf(std::move(result));
+    }
+
+private:
+    std::vector<std::string> inputs_;
+    std::vector<double> factors_;
+    std::string output_;
+};
+
+// Like tokenMeanEmbedding, but by words, and knowing more words than the table's tokens. The ids are
+// cut into words: a word begins at a token whose "starts" value is 1 and after one whose value is 2 (a
+// special token, itself no word). A word whose ids are one of the "wordIds" rows (up to 12 ids, −1
+// after the last) stands for the linked table rows of its "wordLinks" row (three pairs of a token id and
+// a weight; id −1: none); any other word for the sum of its tokens' rows. The output is the sum over
+// the words of the masked tokens (a direction: it is normalised after).
+class WordProfiles final : public Layer {
+public:
+    static constexpr std::size_t wordLength = 12;
+    static constexpr std::size_t links = 3;
+
+    WordProfiles(const Reader& reader, const nlohmann::json& spec, Values& values)
+        : ids_(reader.text(spec, "ids"))
+        , mask_(reader.text(spec, "mask"))
+        , output_(reader.text(spec, "output"))
+        , tokens_(reader.count(spec, "tokens"))
+        , width_(reader.count(spec, "width")) {
+        if (tokens_ > maximumElements / width_) {
+            throw LoadError("the token table is too large");
+        }
+        require(values, ids_, ElementType::int32, 0);
+        require(values, mask_, ElementType::int32, values.at(ids_).count);
+        table_ = reader.weights(spec, "table", tokens_ * width_);
+        starts_ = reader.weights(spec, "starts", tokens_);
+        const std::int64_t words = reader.count(spec, "words");
+        const std::vector<float> wordIds = reader.weights(spec, "wordIds", words * std::int64_t{wordLength});
+        const std::vector<float> wordLinks = reader.weights(spec, "wordLinks", words * std::int64_t{2 * links});
+        for (std::size_t w = 0; w < static_cast<std::size_t>(words); ++w) {
+            std::vector<std::int32_t> sequence;
+            for (std::size_t k = 0; k < wordLength && wordIds[w * wordLength + k] >= 0; ++k) {
+                sequence.push_back(static_cast<std::int32_t>(wordIds[w * wordLength + k]));
+            }
+            std::vector<std::pair<std::int32_t, float>> linked;
+            for (std::size_t k = 0; k < links; ++k) {
+                const float id = wordLinks[w * 2 * links + 2 * k];
+                if (id >= 0) {
+                    if (id >= static_cast<float>(tokens_)) {
+                        throw LoadError("a word links to a token outside the table");
+                    }
+                    linked.emplace_back(static_cast<std::int32_t>(id), wordLinks[w * 2 * links + 2 * k + 1]);
+                }
+            }
+            if (!sequence.empty()) {
+                words_.emplace(std::move(sequence), std::move(linked));
+            }
+        }
+        define(values, output_, ElementType::float32, width_);
+    }
+
+    void run(Environment& environment) const override {
+        const std::vector<std::int32_t>& ids = integers(environment, ids_);
+        const std::vector<std::int32_t>& mask = integers(environment, mask_);
+        const auto width = static_cast<std::size_t>(width_);
+        std::vector<double> sum(width, 0.0);
+        std::vector<std::int32_t> word;
+        const auto addRow = [&](std::int32_t id, double weight) {
+            const float* row = table_.data() + static_cast<std::size_t>(id) * width;
+            for (std::size_t j = 0; j < width; ++j) {
+                sum[j] += weight * row[j];
+            }
+        };
+        const auto flush = [&] {
+            if (word.empty()) {
+                return;
+            }
+            const auto known = words_.find(word);
+            if (known != words_.end()) {
+                for (const auto& [id, weight] : known->second) {
+                    addRow(id, weight);
+                }
+            } else {
+                for (const std::int32_t id : word) {
+                    addRow(id, 1.0);
+                }
+            }
+            word.clear();
+        };
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (mask[i] < 0) {
+                throw Failure("The model input \"" + mask_ + "\" holds a negative value.");
+            }
+            if (ids[i] < 0 || ids[i] >= tokens_) {
+                throw Failure("The model input \"" + ids_ + "\" holds a token id outside the vocabulary.");
+            }
+            if (mask[i] == 0) {
+                continue;
+            }
+            const float start = starts_[static_cast<std::size_t>(ids[i])];
+            if (start != 0) {
+                flush();
+            }
+            if (start != 2) {
+                word.push_back(ids[i]);
+            }
+        }
+        flush();
+        std::vector<float> result(width);
+        std::transform(sum.begin(), sum.end(), result.begin(), [](double value) { return static_cast<float>(value); });
+        environment[output_] = vectorOf(std::move(result));
+    }
+
+private:
+    std::string ids_;
+    std::string mask_;
+    std::string output_;
+    std::int64_t tokens_;
+    std::int64_t width_;
+    std::vector<float> table_;
+    std::vector<float> starts_;
+    std::map<std::vector<std::int32_t>, std::vector<std::pair<std::int32_t, float>>> words_;
+};
+
 // x ÷ ‖x‖ when the Euclidean norm is above `epsilon`, else x unchanged.
 class L2Normalize final : public Layer {
 public:
@@ -557,6 +932,9 @@ std::unique_ptr<Layer> makeLayer(const Reader& reader, const nlohmann::json& spe
     if (kind == "melStatistics") {
         return std::make_unique<MelStatistics>(reader, spec, values);
     }
+    if (kind == "timbreStatistics") {
+        return std::make_unique<TimbreStatistics>(reader, spec, values);
+    }
     if (kind == "scaleShift") {
         return std::make_unique<ScaleShift>(reader, spec, values);
     }
@@ -565,6 +943,15 @@ std::unique_ptr<Layer> makeLayer(const Reader& reader, const nlohmann::json& spe
     }
     if (kind == "tokenMeanEmbedding") {
         return std::make_unique<TokenMeanEmbedding>(reader, spec, values);
+    }
+    if (kind == "wordProfiles") {
+        return std::make_unique<WordProfiles>(reader, spec, values);
+    }
+    if (kind == "weightedSum") {
+        return std::make_unique<WeightedSum>(reader, spec, values);
+    }
+    if (kind == "tanh") {
+        return std::make_unique<Tanh>(reader, spec, values);
     }
     if (kind == "l2Normalize") {
         return std::make_unique<L2Normalize>(reader, spec, values);

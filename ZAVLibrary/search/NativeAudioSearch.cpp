@@ -244,7 +244,14 @@ std::vector<float> NativeAudioSearch::audioEmbeddingNow(std::span<const float> s
     if (!audioModel_ || !frontend_) {
         fail(Kind::invalidModel);
     }
-    std::vector<float> features = (*frontend_)(samples, stop);
+    return audioEmbeddingOfFeatures((*frontend_)(samples, stop));
+}
+
+std::vector<float> NativeAudioSearch::audioEmbeddingOfFeatures(std::vector<float> features) {
+    loadAudioModelNow();
+    if (!audioModel_) {
+        fail(Kind::invalidModel);
+    }
     if (features.size() != kFeatureFrames * kFeatureBands) {
         fail(Kind::invalidModel);
     }

@@ -72,8 +72,9 @@ public:
     static constexpr double kHoldWaitSeconds = 0.25;
     static constexpr std::size_t kCheckpointInterval = 128;
 
-    // The cache file.
-    static constexpr std::uint32_t kCacheVersion = 2;
+    // The cache file. Version 3: embeddings of the timbre model; a file of an earlier version (whose
+    // embeddings mean something else) is not read, so the library is indexed anew.
+    static constexpr std::uint32_t kCacheVersion = 3;
     static constexpr std::uintmax_t kLegacyCacheLimit = 255'999'999;
 
     // Queries.
@@ -520,7 +521,12 @@ private:
     void loadTextModelNow();
     std::vector<float> textEmbeddingNow(const std::string& text);
     std::vector<float> audioEmbeddingNow(std::span<const float> samples, std::stop_token stop);
+    // The audio model's embedding of one window's front-end features.
+    std::vector<float> audioEmbeddingOfFeatures(std::vector<float> features);
     Task<void> embedDocument(Document document);
+    // Keeps the record of `document` made from the embeddings of its windows, unless the file has changed
+    // since its attributes were read.
+    void storeRecord(const Document& document, std::int64_t bytes, double modified, std::vector<float> values);
     Task<void> runIndex(std::vector<Document> documents, ProgressHandler progress);
     void dropAudioModel();
     void beginUse();

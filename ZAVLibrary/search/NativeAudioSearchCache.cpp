@@ -10,9 +10,9 @@
 #include <cstring>
 #include <limits>
 
-// The cache file, little-endian throughout: "ZAVA", version 2, the model identity, the dimension, the
-// record count, then each record (key, path, size, modified, window count, zero padding to a multiple of
-// 4 from the file's start, the windows' floats). Records are kept in the mapping and read in place.
+// The cache file, little-endian throughout: "ZAVA", the version (kCacheVersion), the model identity, the
+// dimension, the record count, then each record (key, path, size, modified, window count, zero padding
+// to a multiple of 4 from the file's start, the windows' floats). Records are kept in the mapping and read in place.
 namespace zav {
 
 static_assert(std::endian::native == std::endian::little,

@@ -8,11 +8,13 @@
 #include "storage/library/FileNameText.h"
 
 #include <samplerate.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <system_error>
 
 namespace zav {
@@ -114,6 +116,141 @@ std::vector<float> resampleMono(std::vector<float> mono, double rate) {
     return resampled;
 }
 
+// The converted copy of a sound made in this process, as the converter tool makes it: the whole sound
+// decoded by the linked decoders (libsndfile, then the FFmpeg libraries), resampled to 44.1 kHz with its
+// channels kept, written as 16-bit little-endian Core Audio Format. False when the sound cannot be
+// decoded or the copy cannot be written, or when `stop` is requested.
+bool writeConvertedCopy(const std::filesystem::path& source, const std::filesystem::path& destination,
+                        const std::stop_token& stop) {
+    constexpr int copyRate = 44'100;
+    try {
+        const std::unique_ptr<AudioFileReader> file = openAudioFile(source);
+        const AudioFileFormat format = file->format();
+        const auto channels = static_cast<std::size_t>(format.channelCount);
+        SF_INFO info{};
+        info.samplerate = copyRate;
+        info.channels = static_cast<int>(channels);
+        info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
+        const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> copy(sf_open(destination.c_str(), SFM_WRITE, &info),
+                                                                sf_close);
+        if (!copy) {
+            return false;
+        }
+        sf_command(copy.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        const double ratio = copyRate / format.sampleRate;
+        int error = 0;
+        const std::unique_ptr<SRC_STATE, SRC_STATE* (*)(SRC_STATE*)> resampler(
+            ratio == 1.0 ? nullptr : src_new(SRC_SINC_FASTEST, static_cast<int>(channels), &error), src_delete);
+        if (ratio != 1.0 && !resampler) {
+            return false;
+        }
+        const std::size_t chunk = AudioFileLimits::readChunkFrames;
+        std::vector<std::vector<float>> planes(channels, std::vector<float>(chunk));
+        std::vector<float*> pointers(channels);
+        for (std::size_t c = 0; c < channels; ++c) {
+            pointers[c] = planes[c].data();
+        }
+        std::vector<float> interleaved(chunk * channels);
+        std::vector<float> resampled((static_cast<std::size_t>(static_cast<double>(chunk) * ratio) + 64) * channels);
+        bool ended = false;
+        while (!ended) {
+            if (stop.stop_requested()) {
+                return false;
+            }
+            const std::size_t got = file->read(pointers, chunk);
+            ended = got == 0;
+            for (std::size_t i = 0; i < got; ++i) {
+                for (std::size_t c = 0; c < channels; ++c) {
+                    interleaved[i * channels + c] = planes[c][i];
+                }
+            }
+            if (!resampler) {
+                if (got > 0 && sf_writef_float(copy.get(), interleaved.data(), static_cast<sf_count_t>(got)) !=
+                                   static_cast<sf_count_t>(got)) {
+                    return false;
+                }
+                continue;
+            }
+            // At the end the resampler is drained: asked again until it gives nothing more.
+            std::size_t offered = 0;
+            do {
+                SRC_DATA data{};
+                data.data_in = interleaved.data() + offered * channels;
+                data.input_frames = static_cast<long>(got - offered);
+                data.data_out = resampled.data();
+                data.output_frames = static_cast<long>(resampled.size() / channels);
+                data.src_ratio = ratio;
+                data.end_of_input = ended ? 1 : 0;
+                if (src_process(resampler.get(), &data) != 0) {
+                    return false;
+                }
+                offered += static_cast<std::size_t>(data.input_frames_used);
+                const auto made = static_cast<sf_count_t>(data.output_frames_gen);
+                if (made > 0 && sf_writef_float(copy.get(), resampled.data(), made) != made) {
+                    return false;
+                }
+                if (ended && made == 0) {
+                    break;
+                }
+            } while (offered < got || ended);
+        }
+        return sf_error(copy.get()) == SF_ERR_NO_ERROR;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// How many documents per thread of the pool are made ready for the model at a time.
+constexpr std::size_t kPreparedPerThread = 4;
+
+// What embedding a document needs before the audio model: the file's attributes when read and the front
+// end's features of its windows, or what went wrong on the way.
+struct PreparedSound {
+    FileAttributes attributes;
+    std::vector<std::vector<float>> features;
+    std::exception_ptr error;
+};
+
+// The part of embedding a document that may run beside other documents' parts: attributes, the bridge's
+// converted copy, the windows and their features. Failures are kept, to be met in document order.
+PreparedSound prepareSound(const std::filesystem::path& url, const NativeAudioSearch::Frontend& frontend,
+                           const std::stop_token& stop) {
+    PreparedSound prepared;
+    try {
+        const auto attributes = attributesOf(url);
+        if (!attributes) {
+            throw std::filesystem::filesystem_error("The sound's attributes cannot be read", url,
+                                                    std::error_code(errno, std::generic_category()));
+        }
+        prepared.attributes = *attributes;
+        // A sound the bridge converts is given its copy here, decoded by the linked libraries; one they
+        // cannot read is left to the bridge's converter.
+        FormatBridge::Outcome playable = FormatBridge::playableURLNow(
+            url, [&](const std::filesystem::path& temporary) { return writeConvertedCopy(url, temporary, stop); });
+        throwIfStopped(stop);
+        if (playable.kind == FormatBridge::Outcome::Kind::native && FormatBridge::needsConversion(url)) {
+            playable = FormatBridge::playableURLNow(url, stop);
+            throwIfStopped(stop);
+        }
+        // A converted format is heard only when what is opened holds the whole sound (the windows below
+        // check a file that is opened as it is).
+        if (FormatBridge::needsConversion(url) && FormatBridge::playableIsDamaged(url, playable, stop)) {
+            throw NativeAudioSearchFailure(Kind::unreadable);
+        }
+        std::vector<std::vector<float>> windows = NativeAudioSearch::decodeWindows(playable.url, stop);
+        prepared.features.reserve(windows.size());
+        for (std::vector<float>& window : windows) {
+            throwIfStopped(stop);
+            prepared.features.push_back(frontend(window, stop));
+            std::vector<float>().swap(window);
+        }
+    } catch (...) {
+        prepared.error = std::current_exception();
+        prepared.features.clear();
+    }
+    return prepared;
+}
+
 } // namespace
 
 // ---- Is a record current? ---------------------------------------------------------------------------
@@ -201,8 +338,12 @@ Task<void> NativeAudioSearch::embedDocument(Document document) {
         const std::vector<float> embedding = audioEmbeddingNow(window, stop);
         values.insert(values.end(), embedding.begin(), embedding.end());
     }
-    Heard heard{recordPath(document.url), attributes->size.value_or(-1),
-                attributes->modified.value_or(0), Vectors::memory(std::move(values))};
+    storeRecord(document, attributes->size.value_or(-1), attributes->modified.value_or(0), std::move(values));
+}
+
+void NativeAudioSearch::storeRecord(const Document& document, std::int64_t bytes, double modified,
+                                    std::vector<float> values) {
+    Heard heard{recordPath(document.url), bytes, modified, Vectors::memory(std::move(values))};
     // The file must not have changed while it was embedded.
     if (!isRecordCurrent(heard, document.url)) {
         throw NativeAudioSearchFailure(Kind::unreadable);
@@ -256,12 +397,54 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
     const int total = static_cast<int>(documents.size());
     int ready = 0;
     int failed = 0;
+    const std::stop_token stop = co_await currentStopToken();
+    ThreadPool* pool = configuration_.pool != nullptr ? configuration_.pool : &ThreadPool::shared();
+    // The documents from `preparedFrom` on that needed embedding when they were reached, made ready for
+    // the model side by side; the model then runs and the records are kept one document after another, in
+    // order, so that a failure or a cancellation leaves exactly what a run of one document at a time
+    // would have left (the later documents' work is dropped).
+    std::vector<std::optional<PreparedSound>> prepared;
+    std::size_t preparedFrom = 0;
     for (std::size_t i = 0; i < documents.size(); ++i) {
         const Document& document = documents[i];
         co_await checkCancellation();
         while (clock_->now() < holdUntil()) {
             co_await sleepFor(*clock_, std::chrono::duration<double>(kHoldWaitSeconds));
             co_await checkCancellation();
+        }
+        if (i >= preparedFrom + prepared.size()) {
+            // A few documents at a time (a few times as many as run at once), so that the index's other
+            // work waits no longer than for a few documents.
+            const std::size_t end = std::min(documents.size(), i + kPreparedPerThread * pool->parallelism());
+            preparedFrom = i;
+            prepared.assign(end - i, std::nullopt);
+            std::vector<std::size_t> wanted;
+            for (std::size_t j = i; j < end; ++j) {
+                const auto existing = records_.find(documents[j].id);
+                if (existing == records_.end() || !isRecordCurrent(existing->second, documents[j].url)) {
+                    wanted.push_back(j);
+                }
+            }
+            std::optional<Frontend> frontend;
+            if (!wanted.empty()) {
+                // A model that cannot be loaded is met by each document in turn, as embedding them one by
+                // one meets it.
+                try {
+                    loadAudioModelNow();
+                    frontend = frontend_;
+                } catch (const std::exception&) {
+                }
+            }
+            if (frontend) {
+                std::vector<PreparedSound> sounds(wanted.size());
+                pool->parallelFor(
+                    wanted.size(),
+                    [&](std::size_t w) { sounds[w] = prepareSound(documents[wanted[w]].url, *frontend, stop); },
+                    TaskPriority::utility);
+                for (std::size_t w = 0; w < wanted.size(); ++w) {
+                    prepared[wanted[w] - i] = std::move(sounds[w]);
+                }
+            }
         }
         const auto existing = records_.find(document.id);
         if (existing != records_.end() && isRecordCurrent(existing->second, document.url)) {
@@ -273,7 +456,25 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
             }
             bool succeeded = false;
             try {
-                co_await embedDocument(document);
+                std::optional<PreparedSound>& ahead = prepared[i - preparedFrom];
+                if (ahead) {
+                    PreparedSound sound = std::move(*ahead);
+                    ahead.reset();
+                    if (sound.error) {
+                        std::rethrow_exception(sound.error);
+                    }
+                    std::vector<float> values;
+                    values.reserve(sound.features.size() * kDimensions);
+                    for (std::vector<float>& features : sound.features) {
+                        throwIfStopped(stop);
+                        const std::vector<float> embedding = audioEmbeddingOfFeatures(std::move(features));
+                        values.insert(values.end(), embedding.begin(), embedding.end());
+                    }
+                    storeRecord(document, sound.attributes.size.value_or(-1), sound.attributes.modified.value_or(0),
+                                std::move(values));
+                } else {
+                    co_await embedDocument(document);
+                }
                 succeeded = true;
             } catch (const CancellationError&) {
                 throw;

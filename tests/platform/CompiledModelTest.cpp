@@ -201,6 +201,93 @@ TEST_F(CompiledModelTest, MelStatisticsOfSmallSpectrograms) {
     }
 }
 
+TEST_F(CompiledModelTest, TimbreStatisticsLookOnlyAtTheSoundingFrames) {
+    constexpr std::int64_t bands = 8;
+    constexpr std::int64_t coefficients = 3;
+    constexpr std::size_t count = bands + 3 * coefficients + 10;
+    const auto model = [&](std::int64_t frames) {
+        writeModel(description(json::array({port("features", {frames, bands})}),
+                               json::array({port("stats", {static_cast<std::int64_t>(count)})}),
+                               json::array({{{"kind", "timbreStatistics"},
+                                             {"input", "features"},
+                                             {"output", "stats"},
+                                             {"frames", frames},
+                                             {"bands", bands},
+                                             {"coefficients", coefficients},
+                                             {"rangeDecibels", 80},
+                                             {"activeDecibels", 40}}})));
+        return CompiledModel::load(folder);
+    };
+    // A sound whose frames alternate between two spectra, then the same sound followed by as many
+    // frames of silence (as a short sound repeated into a window ends).
+    std::vector<float> sound;
+    for (int frame = 0; frame < 20; ++frame) {
+        for (int band = 0; band < bands; ++band) {
+            sound.push_back(static_cast<float>(frame % 2 == 0 ? -3.0 * band : -20 + 2.0 * band));
+        }
+    }
+    std::vector<float> padded = sound;
+    padded.resize(sound.size() * 2, -200.0f);
+    const auto alone = floatsOf(model(20).predict({{"features", floats({20, bands}, sound)}}), "stats");
+    const auto withSilence = floatsOf(model(40).predict({{"features", floats({40, bands}, padded)}}), "stats");
+    ASSERT_EQ(alone.size(), count);
+    ASSERT_EQ(withSilence.size(), count);
+    const std::size_t activity = bands + 3 * coefficients + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == activity) {
+            EXPECT_NEAR(alone[i], 1.0, 1e-6);
+            EXPECT_NEAR(withSilence[i], 0.5, 1e-6) << "half the frames sound";
+        } else {
+            EXPECT_NEAR(alone[i], withSilence[i], 1e-4) << "value " << i;
+        }
+    }
+    // The spectra alternate, so the cepstrum moves between every pair of frames; a flat, steady
+    // spectrum has no cepstrum, no motion and a flatness of 0.
+    EXPECT_GT(alone[bands + 2 * coefficients], 1.0f);
+    const auto flat = floatsOf(model(20).predict({{"features", floats({20, bands}, std::vector<float>(20 * bands, -6.0f))}}), "stats");
+    for (std::size_t i = bands; i < bands + 3 * coefficients; ++i) {
+        EXPECT_NEAR(flat[i], 0.0, 1e-4) << "value " << i;
+    }
+    EXPECT_NEAR(flat[bands + 3 * coefficients + 4], 0.0, 1e-4);
+}
+
+TEST_F(CompiledModelTest, WordProfilesKnowWordsOfSeveralTokens) {
+    // Tokens: 0 and 2 special, 4 "hum" (a word of its own), 5 "Ġex" and 6 "plode" (one known word of two
+    // tokens), 7 "Ġzz" (unknown). Rows: hum (1, 0), ex (0, 5), plode (0, 7), zz (0, 0).
+    writeFloats(folder / "table.f32", {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 5, 0, 7, 0, 0});
+    writeFloats(folder / "starts.f32", {2, 2, 2, 2, 1, 1, 0, 1});
+    // The word 5, 6 stands for twice the row of token 4.
+    std::vector<float> wordIds(12, -1.0f);
+    wordIds[0] = 5, wordIds[1] = 6;
+    writeFloats(folder / "word-ids.f32", wordIds);
+    writeFloats(folder / "word-links.f32", {4, 2, -1, 0, -1, 0});
+    writeModel(description(json::array({port("ids", {6}, "int32"), port("mask", {6}, "int32")}),
+                           json::array({port("profile", {2})}),
+                           json::array({{{"kind", "wordProfiles"},
+                                         {"ids", "ids"},
+                                         {"mask", "mask"},
+                                         {"output", "profile"},
+                                         {"tokens", 8},
+                                         {"width", 2},
+                                         {"table", "table.f32"},
+                                         {"starts", "starts.f32"},
+                                         {"words", 1},
+                                         {"wordIds", "word-ids.f32"},
+                                         {"wordLinks", "word-links.f32"}}})));
+    const CompiledModel model = CompiledModel::load(folder);
+    const auto profile = [&](std::vector<std::int32_t> ids, std::vector<std::int32_t> mask) {
+        return floatsOf(model.predict({{"ids", MultiArray{{6}, std::move(ids)}}, {"mask", MultiArray{{6}, std::move(mask)}}}),
+                        "profile");
+    };
+    // "hum explode zz": the known word counts as its link, not as its tokens' rows.
+    EXPECT_EQ(profile({0, 4, 5, 6, 7, 2}, {1, 1, 1, 1, 1, 1}), (std::vector<float>{3, 0}));
+    // "ex" alone, or "plode" glued to "hum", are no known word: their tokens' rows count.
+    EXPECT_EQ(profile({0, 5, 2, 1, 1, 1}, {1, 1, 1, 0, 0, 0}), (std::vector<float>{0, 5}));
+    EXPECT_EQ(profile({0, 4, 6, 2, 1, 1}, {1, 1, 1, 1, 0, 0}), (std::vector<float>{1, 7}));
+    // Masked tokens are not read.
+    EXPECT_EQ(profile({0, 4, 5, 6, 2, 1}, {1, 1, 0, 0, 1, 0}), (std::vector<float>{1, 0}));
+}
+
 TEST_F(CompiledModelTest, WrongInputsAreRefusedAtPredict) {
     writeDenseModel();
     const CompiledModel model = CompiledModel::load(folder);

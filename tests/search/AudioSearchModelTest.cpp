@@ -18,6 +18,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The shipped model pair, end to end: sounds made here go through the front end and the audio model,
@@ -374,6 +375,29 @@ TEST_F(AudioSearchModelTest, EveryDescriptiveWordIsOneTokenAndUnknownWordsStillE
     // Its embedding is still a valid vector (all-zero profile words give the zero vector unchanged).
     const std::vector<float> unknown = textEmbedding("zyzzyva");
     EXPECT_TRUE(std::all_of(unknown.begin(), unknown.end(), [](float v) { return std::isfinite(v); }));
+}
+
+TEST_F(AudioSearchModelTest, WordsOutsideTheLexiconReachItsWordsThroughWordNet) {
+    const auto cosine = [&](const std::string& a, const std::string& b) {
+        return dot(textEmbedding(a), textEmbedding(b));
+    };
+    // Each typed word, as the first word and after another, is close to the lexicon word WordNet puts
+    // it under or beside, and closer to it than to an unrelated one.
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"thunder", "boom", "whistle"},
+        {"roar", "boom", "beep"},
+        {"explosion", "noise", "hum"},
+        {"rustle", "noise", "tone"},
+    };
+    for (const auto& [typed, near, far] : cases) {
+        EXPECT_GT(cosine(typed, near), 0.5) << typed << " and " << near;
+        EXPECT_GT(cosine(typed, near), cosine(typed, far)) << typed;
+        EXPECT_GT(cosine("a " + typed, near), 0.5) << "a " << typed;
+    }
+    // A sentence mixes its words; a word WordNet does not link leaves every sound at 0.
+    EXPECT_GT(cosine("loud thunder", "loud boom"), 0.85);
+    const std::vector<float> unknown = textEmbedding("zyzzyva");
+    EXPECT_TRUE(std::all_of(unknown.begin(), unknown.end(), [](float v) { return v == 0.0f; }));
 }
 
 } // namespace

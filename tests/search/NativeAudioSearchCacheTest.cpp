@@ -32,7 +32,7 @@ void putString(std::string& out, std::string_view text) {
 }
 
 std::string header(std::uint32_t count, std::string_view identity = "clap-8fa0f1c6-native1",
-                   std::uint32_t version = 2, std::uint32_t dimension = 512,
+                   std::uint32_t version = NativeAudioSearch::kCacheVersion, std::uint32_t dimension = 512,
                    std::string_view magic = "ZAVA") {
     std::string out(magic);
     putLE(out, version, 4);
@@ -138,9 +138,10 @@ TEST(NativeAudioSearchCacheTest, DamagedOrForeignFilesAreRejectedWhole) {
         {"identity differs in one character",
          header(1, "clap-8fa0f1c6-native2") + record("k", "/p", 1, 2, 1, 41)},
         {"older version", header(1, "clap-8fa0f1c6-native1", 1) + record("k", "/p", 1, 2, 1, 41)},
-        {"other dimension", header(1, "clap-8fa0f1c6-native1", 2, 511) + record("k", "/p", 1, 2, 1, 41)},
+        {"embeddings of the earlier model", header(1, "clap-8fa0f1c6-native1", 2) + record("k", "/p", 1, 2, 1, 41)},
+        {"other dimension", header(1, "clap-8fa0f1c6-native1", NativeAudioSearch::kCacheVersion, 511) + record("k", "/p", 1, 2, 1, 41)},
         {"magic reversed",
-         header(1, "clap-8fa0f1c6-native1", 2, 512, "AVAZ") + record("k", "/p", 1, 2, 1, 41)},
+         header(1, "clap-8fa0f1c6-native1", NativeAudioSearch::kCacheVersion, 512, "AVAZ") + record("k", "/p", 1, 2, 1, 41)},
         {"count says two", header(2) + record("k", "/p", 1, 2, 1, 41)},
         {"count says none", header(0) + record("k", "/p", 1, 2, 1, 41)},
         {"empty", ""},

@@ -1,8 +1,10 @@
 #include "NativeAudioSearchFakes.h"
 
+#include "../ScopedVariable.h"
 #include "../TestSounds.h"
 #include "platform/AudioFileReader.h"
 #include "search/NativeSearchEntry.h"
+#include "storage/files/FormatBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -760,6 +762,36 @@ TEST(NativeAudioSearchIndexingTest, ASoundEmbeddedAgainIsScoredAnewWhenItsCheckp
     EXPECT_NE(after.zOf("s5"), before.zOf("s5"));
     EXPECT_EQ(after.z.toMap(), expected.z.toMap());
     EXPECT_EQ(after.standing, expected.standing);
+}
+
+TEST(NativeAudioSearchIndexingTest, OggSoundsGetTheBridgesCopiesMadeInProcessSideBySide) {
+    Library library("ogg-copies");
+    // No converter tool at all: the copies come from the decoders linked into the program.
+    ScopedVariable noConverter("ZAV_FFMPEG", "/nonexistent/ffmpeg");
+    std::vector<NativeAudioSearch::Document> documents;
+    for (int s = 0; s < 5; ++s) {
+        const fs::path file = library.sounds / ("take " + std::to_string(s) + ".ogg");
+        ASSERT_TRUE(ts::writeSound(file, ts::sine(2, 22050 + 4410 * s, 22050, 300.0 + 50 * s, 0.4f), 22050,
+                                   SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+        documents.push_back({"ogg-" + std::to_string(s), file});
+    }
+    documents.push_back(library.add("wave"));
+    EXPECT_EQ(library.index(documents).back(), (NativeAudioSearch::IndexProgress{6, 6, 6, 0}));
+    for (std::size_t s = 0; s < 5; ++s) {
+        // The copy is the bridge's cache entry, as the converter would have written it: 16-bit
+        // little-endian CAF at 44.1 kHz with the source's channels and length.
+        const fs::path copy = FormatBridge::conversionCacheURL(documents[s].url);
+        EXPECT_EQ(FormatBridge::playableURLNow(documents[s].url).url, copy);
+        SF_INFO info{};
+        SNDFILE* file = sf_open(copy.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << copy;
+        sf_close(file);
+        EXPECT_EQ(info.format, SF_FORMAT_CAF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE);
+        EXPECT_EQ(info.samplerate, 44100);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_NEAR(static_cast<double>(info.frames), (22050.0 + 4410.0 * static_cast<double>(s)) * 2, 64);
+    }
+    EXPECT_FALSE(fs::exists(FormatBridge::conversionCacheURL(documents[5].url))) << "a WAV needs no copy";
 }
 
 } // namespace

@@ -1,22 +1,31 @@
 // Writes the sound-search model folder: the manifest, the Slaney mel filter bank, a byte-level BPE
 // vocabulary of the descriptive lexicon, and the audio and text models in the runtime's own format.
 //
-// The audio model pools the log-mel frames into time statistics (see the "melStatistics" layer of
-// platform/CompiledModel.cpp), standardises them with the mean and spread measured over a corpus of
-// sounds synthesised here, and turns them by a fixed orthogonal projection into 512 dimensions. The text
-// model gives each lexicon word the mean standardised statistics of the corpus sounds the word
-// describes, averages the words of a description and uses the same projection, so descriptions and
-// sounds meet in one space. Everything is deterministic: the same build gives the same bytes.
+// A sound embedding has two parts and a constant. Its timbre part, which sound-to-sound scores mostly
+// come from: the "timbreStatistics" layer (platform/CompiledModel.cpp) pools the log-mel frames into
+// cepstral means, spreads and motion, spectral shape and envelope values; they are standardised by the
+// mean and spread of real recordings (real-sound-statistics.tsv, written by this program's measuring mode,
+// see measure-real-sounds), weighted by group, and mapped by fixed rows and tanh into 311 dimensions.
+// Its description part: the older "melStatistics" values standardised over a corpus of sounds
+// synthesised here, rotated into the next 200 dimensions. The text model gives each lexicon word the
+// mean description statistics of the corpus sounds the word names, links WordNet words to the lexicon
+// words near them, and lands in the description part only, so descriptions and sounds meet there.
+// Everything is deterministic: the same inputs give the same bytes.
 //
-// Usage: zav-audio-search-model <output folder>
+// Usage: zav-audio-search-model <output folder> <statistics table> [weights]
+//        zav-audio-search-model --measure <statistics table> <folder>...
 
 #include "platform/CompiledModel.h"
+#include "platform/WordNetTable.h"
+#include "search/NativeAudioSearch.h"
+#include "storage/files/FormatBridge.h"
 #include "search/NativeCLAPFrontend.h"
 #include "search/NativeCLAPTokenizer.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -30,9 +39,11 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <sstream>
 #include <span>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -44,7 +55,14 @@ constexpr double sampleRate = 48'000;
 constexpr std::size_t bands = 64;
 constexpr std::size_t bins = 513;
 constexpr std::size_t dimensions = 512;
-constexpr std::size_t statisticCount = 3 * bands + 8;
+constexpr std::size_t coefficients = 20;
+constexpr std::size_t statisticCount = bands + 3 * coefficients + 10;
+// The statistics descriptions are matched against (see `descriptionLayer`).
+constexpr std::size_t descriptionCount = 3 * bands + 8;
+// Where the two parts of the shared space lie: sounds are compared mostly by their timbre, in the first
+// dimensions; descriptions meet sounds in the next ones; the last one is constant for every sound.
+constexpr std::size_t timbreDimensions = 311;
+constexpr std::size_t descriptionStart = timbreDimensions;
 
 // The mel filter bank: Slaney's mel scale (linear below 1 kHz, logarithmic above) with 64 bands whose
 // edges are spread evenly in mel from 50 Hz to 14 kHz, over the 513 bins of a 1,024-point transform at
@@ -506,10 +524,16 @@ nlohmann::json port(const std::string& name, std::vector<std::int64_t> shape, co
     return {{"name", name}, {"shape", shape}, {"type", type}};
 }
 
-nlohmann::json statisticsLayer(const std::string& output) {
+nlohmann::json descriptionLayer(const std::string& output) {
     return {{"kind", "melStatistics"}, {"input", "features"},    {"output", output},
             {"frames", 1001},          {"bands", bands},         {"rangeDecibels", 80},
             {"activeDecibels", 20},    {"occupiedDecibels", 20}, {"bandBlur", 1.5}};
+}
+
+nlohmann::json statisticsLayer(const std::string& output) {
+    return {{"kind", "timbreStatistics"}, {"input", "features"}, {"output", output},
+            {"frames", 1001},             {"bands", bands},      {"coefficients", coefficients},
+            {"rangeDecibels", 80},        {"activeDecibels", 40}, {"bandBlur", 1.5}};
 }
 
 nlohmann::json modelDescription(nlohmann::json inputs, nlohmann::json outputs, nlohmann::json layers) {
@@ -520,10 +544,11 @@ nlohmann::json modelDescription(nlohmann::json inputs, nlohmann::json outputs, n
             {"layers", std::move(layers)}};
 }
 
-// A 512 × n matrix with orthonormal columns: Gaussian columns made orthonormal by modified Gram–Schmidt.
-std::vector<float> orthogonalProjection(std::size_t columns, std::uint64_t seed) {
+// A rows × columns matrix with orthonormal columns: Gaussian columns made orthonormal by modified
+// Gram–Schmidt.
+std::vector<float> orthogonalProjection(std::size_t rows, std::size_t columns, std::uint64_t seed) {
     Random random(seed);
-    std::vector<std::vector<double>> basis(columns, std::vector<double>(dimensions));
+    std::vector<std::vector<double>> basis(columns, std::vector<double>(rows));
     for (auto& column : basis) {
         for (double& value : column) {
             value = random.gaussian();
@@ -532,10 +557,10 @@ std::vector<float> orthogonalProjection(std::size_t columns, std::uint64_t seed)
     for (std::size_t c = 0; c < columns; ++c) {
         for (std::size_t earlier = 0; earlier < c; ++earlier) {
             double dot = 0;
-            for (std::size_t r = 0; r < dimensions; ++r) {
+            for (std::size_t r = 0; r < rows; ++r) {
                 dot += basis[c][r] * basis[earlier][r];
             }
-            for (std::size_t r = 0; r < dimensions; ++r) {
+            for (std::size_t r = 0; r < rows; ++r) {
                 basis[c][r] -= dot * basis[earlier][r];
             }
         }
@@ -548,8 +573,8 @@ std::vector<float> orthogonalProjection(std::size_t columns, std::uint64_t seed)
             value /= norm;
         }
     }
-    std::vector<float> matrix(dimensions * columns);
-    for (std::size_t r = 0; r < dimensions; ++r) {
+    std::vector<float> matrix(rows * columns);
+    for (std::size_t r = 0; r < rows; ++r) {
         for (std::size_t c = 0; c < columns; ++c) {
             matrix[r * columns + c] = static_cast<float>(basis[c][r]);
         }
@@ -557,9 +582,46 @@ std::vector<float> orthogonalProjection(std::size_t columns, std::uint64_t seed)
     return matrix;
 }
 
-// How much each group of statistics counts in the shared space (shape, then spread and motion, then
-// the single values: level, drift, activity, occupancy, centroid, wander, pulse, flutter).
-float groupWeight(std::size_t index) {
+// How much each group of statistics counts in the shared space: the share of the squared length of a
+// standardised sound that the group holds on average, whatever its number of values, so that the 64
+// band values do not drown the few values of the envelope. Groups: the spectral shape, the cepstrum's
+// means, its spreads, its motion, then each single value (level, activity, centroid, wander, flatness,
+// dynamics, onsets, attack, release, drift).
+struct Weights {
+    double shape = 0.5;
+    double cepstrum = 1.0;
+    double spread = 0.3;
+    double motion = 0.3;
+    std::array<double, 10> single = {0.05, 0.1, 0.1, 0.08, 0.1, 0.1, 0.1, 0.08, 0.08, 0.05};
+    // The length of the constant part of every sound embedding, relative to its varying part: scores
+    // between sounds become (cosine + bias²) ÷ (1 + bias²), which puts the similar-sounds threshold where
+    // real variants part from unrelated sounds.
+    double bias = 0.0;
+    // The steepness of timbre scores (near 0: the cosines of the weighted statistics).
+    double gain = 5.0;
+    // The length of the description part of a sound embedding, relative to its timbre part.
+    double description = 0.35;
+};
+
+double groupWeight(const Weights& weights, std::size_t index) {
+    if (index < bands) {
+        return weights.shape / static_cast<double>(bands);
+    }
+    if (index < bands + coefficients) {
+        return weights.cepstrum / static_cast<double>(coefficients);
+    }
+    if (index < bands + 2 * coefficients) {
+        return weights.spread / static_cast<double>(coefficients);
+    }
+    if (index < bands + 3 * coefficients) {
+        return weights.motion / static_cast<double>(coefficients);
+    }
+    return weights.single[index - bands - 3 * coefficients];
+}
+
+// How much each group of the description statistics counts (shape, then spread and motion, then the
+// single values: level, drift, activity, occupancy, centroid, wander, pulse, flutter).
+float descriptionWeight(std::size_t index) {
     if (index < bands) {
         return 1.0f;
     }
@@ -570,7 +632,229 @@ float groupWeight(std::size_t index) {
     return single[index - 3 * bands];
 }
 
-void generate(const fs::path& output) {
+// The mean and spread of every statistic over real recordings, read from the table the measuring mode
+// writes ("index<TAB>mean<TAB>spread" per line, "#" lines are comments).
+struct Standardisation {
+    std::vector<double> means;
+    std::vector<double> spreads;
+};
+
+Standardisation readStandardisation(const fs::path& file) {
+    std::ifstream stream(file);
+    if (!stream) {
+        throw std::runtime_error("cannot read " + file.string());
+    }
+    Standardisation table;
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::size_t index = 0;
+        double mean = 0, spread = 0;
+        if (!(fields >> index >> mean >> spread) || index != table.means.size() || !(spread > 0)) {
+            throw std::runtime_error(file.string() + " has a bad line: " + line);
+        }
+        table.means.push_back(mean);
+        table.spreads.push_back(spread);
+    }
+    if (table.means.size() != statisticCount) {
+        throw std::runtime_error(file.string() + " does not hold " + std::to_string(statisticCount) +
+                                 " statistics");
+    }
+    return table;
+}
+
+// A model that gives the statistics of one window's features, to measure sounds with.
+zav::CompiledModel statisticsModel(const fs::path& folder, const nlohmann::json& layer = statisticsLayer("statistics"),
+                                   std::size_t count = statisticCount) {
+    fs::create_directories(folder);
+    writeText(folder / "model.json",
+              modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}),
+                               nlohmann::json::array({port("statistics", {static_cast<std::int64_t>(count)}, "float32")}),
+                               nlohmann::json::array({layer}))
+                  .dump());
+    return zav::CompiledModel::load(folder);
+}
+
+std::vector<float> statisticsOf(const zav::CompiledModel& model, const zav::NativeCLAPFrontend& frontend,
+                                std::span<const float> sound) {
+    zav::ModelFeatures inputs;
+    inputs.emplace("features", zav::MultiArray{{1, 1, 1001, 64}, frontend.features(sound)});
+    return std::get<std::vector<float>>(model.predict(inputs).at("statistics").values);
+}
+
+// Measures the statistics over the windows of every recorded sound (".wav", ".ogg") under the folders,
+// leaving out music, and writes the table `readStandardisation` reads.
+void measure(const fs::path& table, const std::vector<fs::path>& folders) {
+    const fs::path scratch = table.string() + ".partial";
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    writeFloats(scratch / "mel-slaney.f32", slaneyFilterBank());
+    const zav::NativeCLAPFrontend frontend(scratch / "mel-slaney.f32");
+    const zav::CompiledModel model = statisticsModel(scratch / "statistics");
+    std::vector<fs::path> files;
+    for (const fs::path& folder : folders) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            std::string path = entry.path().string();
+            std::transform(path.begin(), path.end(), path.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const bool sound = path.ends_with(".wav") || path.ends_with(".ogg");
+            if (entry.is_regular_file() && sound && path.find("music") == std::string::npos &&
+                path.find("/bgm/") == std::string::npos) {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<double> sums(statisticCount, 0.0), squares(statisticCount, 0.0);
+    std::size_t windows = 0, sounds = 0;
+    for (const fs::path& file : files) {
+        std::vector<std::vector<float>> decoded;
+        try {
+            decoded = zav::NativeAudioSearch::decodeWindows(zav::FormatBridge::playableURLNow(file).url);
+        } catch (const std::exception&) {
+            continue;
+        }
+        ++sounds;
+        for (const auto& window : decoded) {
+            const std::vector<float> values = statisticsOf(model, frontend, window);
+            for (std::size_t i = 0; i < statisticCount; ++i) {
+                sums[i] += values[i];
+                squares[i] += static_cast<double>(values[i]) * values[i];
+            }
+            ++windows;
+        }
+    }
+    fs::remove_all(scratch);
+    if (windows < 2) {
+        throw std::runtime_error("no sounds to measure");
+    }
+    std::ostringstream text;
+    text << "# Mean and spread of each statistic of the sound-search audio model over " << windows
+         << " windows of " << sounds << " recorded sounds.\n"
+         << "# Written by tools/audio-search-model/measure-real-sounds; read when the model is generated.\n";
+    text.precision(9);
+    for (std::size_t i = 0; i < statisticCount; ++i) {
+        const double mean = sums[i] / static_cast<double>(windows);
+        const double spread =
+            std::sqrt(std::max(0.0, squares[i] / static_cast<double>(windows) - mean * mean));
+        text << i << "\t" << mean << "\t" << std::max(spread, 1e-3) << "\n";
+    }
+    writeText(table, text.str());
+    std::cout << "measured " << windows << " windows of " << sounds << " sounds\n";
+}
+
+// Words the lexicon does not hold, linked to the lexicon words WordNet puts near them: a sense of the
+// word that is a lexicon word's sense or lies below it (hypernyms, up to three steps; an adjective's
+// similar ones and a noun's or verb's derived ones, one step), or that shares with it a specific sound
+// or noise above both ("thunder" and "boom" are both loud noises). Closeness falls by a quarter a step; each
+// word keeps its three closest lexicon words of at least 0.35.
+struct LinkedWord {
+    std::string word;
+    std::vector<std::pair<std::string, double>> lexicon; // closest first
+};
+
+std::vector<LinkedWord> linkedWords(const zav::WordNetTable& wordnet, const std::set<std::string>& lexicon) {
+    using Table = zav::WordNetTable;
+    const auto ancestors = [&](std::uint32_t synset) {
+        std::map<std::uint32_t, int> depth{{synset, 0}};
+        for (const Table::Link& link : wordnet.links(synset)) {
+            if (link.kind == Table::LinkKind::similar || link.kind == Table::LinkKind::derivation) {
+                depth.emplace(link.synset, 1);
+            }
+        }
+        std::vector<std::uint32_t> frontier;
+        for (const auto& entry : depth) {
+            frontier.push_back(entry.first);
+        }
+        for (int step = 1; step <= 3 && !frontier.empty(); ++step) {
+            std::vector<std::uint32_t> next;
+            for (const std::uint32_t from : frontier) {
+                for (const Table::Link& link : wordnet.links(from)) {
+                    if (link.kind == Table::LinkKind::hypernym && depth.emplace(link.synset, depth[from] + 1).second) {
+                        next.push_back(link.synset);
+                    }
+                }
+            }
+            frontier = std::move(next);
+        }
+        return depth;
+    };
+    struct Reach {
+        std::string word;
+        int depth;
+        bool own; // the lexicon word's own sense
+    };
+    std::unordered_map<std::uint32_t, std::vector<Reach>> reached;
+    for (const std::string& word : lexicon) {
+        const auto form = wordnet.find(word);
+        if (!form) {
+            continue;
+        }
+        for (const Table::Sense& sense : wordnet.senses(*form)) {
+            // The lexicon words' senses of sounds, and their adjectives ("white" the noise, not the
+            // people; "burst" the noise, not "be full").
+            if (sense.rank > 2 ||
+                !(wordnet.audible(sense.synset) || sense.partOfSpeech == Table::PartOfSpeech::adjective)) {
+                continue;
+            }
+            for (const auto& [synset, depth] : ancestors(sense.synset)) {
+                reached[synset].push_back({word, depth, synset == sense.synset});
+            }
+        }
+    }
+    std::vector<LinkedWord> result;
+    for (std::uint32_t form = 0; form < wordnet.formCount(); ++form) {
+        const std::string word(wordnet.form(form));
+        if (word.size() < 3 || word.size() > 20 || lexicon.contains(word) ||
+            !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+            continue;
+        }
+        std::map<std::string, double> closeness;
+        for (const Table::Sense& sense : wordnet.senses(form)) {
+            // Rarer senses count less ("explosion" is first a release of energy, then a loud noise).
+            if (sense.rank > 4) {
+                continue;
+            }
+            const double senseWeight = std::pow(0.9, sense.rank);
+            for (const auto& [synset, depth] : ancestors(sense.synset)) {
+                const auto found = reached.find(synset);
+                if (found == reached.end()) {
+                    continue;
+                }
+                std::set<std::string> reachers;
+                for (const Reach& reach : found->second) {
+                    reachers.insert(reach.word);
+                }
+                for (const Reach& reach : found->second) {
+                    // A shared sound above both counts only when it is specific: above at most four
+                    // lexicon words ("noise" above "boom" and "hiss" is; "sound", above most, is not).
+                    if (!reach.own && (!wordnet.audible(synset) || reachers.size() > 4)) {
+                        continue;
+                    }
+                    const double value = senseWeight * std::pow(0.75, depth + reach.depth) * (reach.own ? 1.0 : 0.8);
+                    double& best = closeness[reach.word];
+                    best = std::max(best, value);
+                }
+            }
+        }
+        std::vector<std::pair<std::string, double>> ranked(closeness.begin(), closeness.end());
+        std::sort(ranked.begin(), ranked.end(),
+                  [](const auto& a, const auto& b) { return a.second > b.second || (a.second == b.second && a.first < b.first); });
+        std::erase_if(ranked, [](const auto& entry) { return entry.second < 0.35; });
+        if (ranked.size() > 3) {
+            ranked.resize(3);
+        }
+        if (!ranked.empty()) {
+            result.push_back({word, std::move(ranked)});
+        }
+    }
+    return result;
+}
+
+void generate(const fs::path& output, const Standardisation& real, const Weights& weights) {
     fs::create_directories(output);
     writeText(
         output / "manifest.json",
@@ -580,13 +864,14 @@ void generate(const fs::path& output) {
     writeFloats(output / "mel-slaney.f32", slaneyFilterBank());
     const zav::NativeCLAPFrontend frontend(output / "mel-slaney.f32");
 
-    // Statistics of every corpus sound, through the same layer the audio model runs.
+    // Descriptions: each lexicon word's profile in the description statistics of the synthesised corpus
+    // sounds it names, standardised over that corpus (what the words say is what those sounds show).
     const fs::path statisticsFolder = output / "statistics.partial";
     fs::create_directories(statisticsFolder);
     writeText(statisticsFolder / "model.json",
               modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}),
-                               nlohmann::json::array({port("statistics", {statisticCount}, "float32")}),
-                               nlohmann::json::array({statisticsLayer("statistics")}))
+                               nlohmann::json::array({port("statistics", {descriptionCount}, "float32")}),
+                               nlohmann::json::array({descriptionLayer("statistics")}))
                   .dump());
     const zav::CompiledModel statisticsModel = zav::CompiledModel::load(statisticsFolder);
     const std::vector<Example> examples = corpus();
@@ -600,9 +885,9 @@ void generate(const fs::path& output) {
     fs::remove_all(statisticsFolder);
 
     // Standardisation: corpus mean and spread per statistic, with each group's weight folded in.
-    std::vector<float> offsets(statisticCount);
-    std::vector<float> scales(statisticCount);
-    for (std::size_t i = 0; i < statisticCount; ++i) {
+    std::vector<float> offsets(descriptionCount);
+    std::vector<float> scales(descriptionCount);
+    for (std::size_t i = 0; i < descriptionCount; ++i) {
         double sum = 0;
         for (const auto& values : statistics) {
             sum += values[i];
@@ -614,11 +899,11 @@ void generate(const fs::path& output) {
         }
         const double spread = std::max(std::sqrt(squares / static_cast<double>(statistics.size())), 1e-3);
         offsets[i] = static_cast<float>(mean);
-        scales[i] = static_cast<float>(groupWeight(i) / spread);
+        scales[i] = static_cast<float>(descriptionWeight(i) / spread);
     }
     const auto standardised = [&](const std::vector<float>& values) {
-        std::vector<double> z(statisticCount);
-        for (std::size_t i = 0; i < statisticCount; ++i) {
+        std::vector<double> z(descriptionCount);
+        for (std::size_t i = 0; i < descriptionCount; ++i) {
             z[i] = (static_cast<double>(values[i]) - offsets[i]) * scales[i];
         }
         return z;
@@ -631,8 +916,8 @@ void generate(const fs::path& output) {
         const std::vector<double> z = standardised(statistics[e]);
         for (const std::string& word : examples[e].words) {
             auto& profile = profiles[word];
-            profile.resize(statisticCount, 0.0);
-            for (std::size_t i = 0; i < statisticCount; ++i) {
+            profile.resize(descriptionCount, 0.0);
+            for (std::size_t i = 0; i < descriptionCount; ++i) {
                 profile[i] += z[i];
             }
             ++uses[word];
@@ -647,6 +932,14 @@ void generate(const fs::path& output) {
         for (double& value : profile) {
             value = norm > 0 ? value / norm : 0.0;
         }
+    }
+
+    // Timbre: standardised by the mean and spread of real recordings, each group weighted.
+    std::vector<float> timbreOffsets(statisticCount);
+    std::vector<float> timbreScales(statisticCount);
+    for (std::size_t i = 0; i < statisticCount; ++i) {
+        timbreOffsets[i] = static_cast<float>(real.means[i]);
+        timbreScales[i] = static_cast<float>(std::sqrt(groupWeight(weights, i)) / real.spreads[i]);
     }
 
     // The vocabulary: the byte symbols plus merges that make every form of every word one token.
@@ -674,7 +967,7 @@ void generate(const fs::path& output) {
     // The token table of the text model: each form of a word carries the word's profile.
     zav::NativeCLAPTokenizer tokenizer(output);
     const std::size_t tokenCount = vocabulary.tokens.size();
-    std::vector<float> table(tokenCount * statisticCount, 0.0f);
+    std::vector<float> table(tokenCount * descriptionCount, 0.0f);
     for (const auto& [word, profile] : profiles) {
         for (const std::string& form : forms(word, &byteMapper)) {
             const std::vector<std::string> tokens = tokenizer.bpe(form);
@@ -682,63 +975,170 @@ void generate(const fs::path& output) {
                 throw std::runtime_error("the word \"" + word + "\" is not one token");
             }
             const std::int32_t id = tokenizer.id(tokens.front()).value();
-            for (std::size_t i = 0; i < statisticCount; ++i) {
-                table[static_cast<std::size_t>(id) * statisticCount + i] = static_cast<float>(profile[i]);
+            for (std::size_t i = 0; i < descriptionCount; ++i) {
+                table[static_cast<std::size_t>(id) * descriptionCount + i] = static_cast<float>(profile[i]);
             }
         }
     }
 
-    const std::vector<float> projection = orthogonalProjection(statisticCount, 0x5A56'C1A9'0001ull);
+    // Words the lexicon does not hold but WordNet links to it, by their token ids in each form.
+    std::vector<float> starts(tokenCount, 0.0f);
+    for (std::size_t id = 0; id < tokenCount; ++id) {
+        const std::string& text = vocabulary.tokens[id];
+        const bool letter = !text.empty() && std::isalpha(static_cast<unsigned char>(text[0]));
+        starts[id] = id < 4 ? 2.0f : (letter ? 0.0f : 1.0f);
+    }
+    std::vector<float> wordIds, wordLinks;
+    std::size_t linkedCount = 0;
+    std::set<std::string> lexicon;
+    for (const auto& entry : profiles) {
+        lexicon.insert(entry.first);
+    }
+    const auto wordnetPath = zav::WordNetTable::defaultPath();
+    const std::unique_ptr<const zav::WordNetTable> wordnet =
+        wordnetPath ? zav::WordNetTable::load(*wordnetPath) : nullptr;
+    if (wordnet) {
+        std::set<std::vector<std::int32_t>> seen;
+        for (const LinkedWord& linked : linkedWords(*wordnet, lexicon)) {
+            for (const std::string& form : forms(linked.word, &byteMapper)) {
+                std::vector<std::int32_t> ids;
+                for (const std::string& token : tokenizer.bpe(form)) {
+                    ids.push_back(tokenizer.id(token).value_or(zav::NativeCLAPTokenizer::unknownID));
+                }
+                if (ids.empty() || ids.size() > 12 || !seen.insert(ids).second) {
+                    continue;
+                }
+                for (std::size_t k = 0; k < 12; ++k) {
+                    wordIds.push_back(k < ids.size() ? static_cast<float>(ids[k]) : -1.0f);
+                }
+                for (std::size_t k = 0; k < 3; ++k) {
+                    if (k < linked.lexicon.size()) {
+                        const std::string lexiconForm = forms(linked.lexicon[k].first, &byteMapper).front();
+                        wordLinks.push_back(static_cast<float>(tokenizer.id(tokenizer.bpe(lexiconForm).front()).value()));
+                        wordLinks.push_back(static_cast<float>(linked.lexicon[k].second));
+                    } else {
+                        wordLinks.push_back(-1.0f);
+                        wordLinks.push_back(0.0f);
+                    }
+                }
+                ++linkedCount;
+            }
+        }
+    }
+
+    // The shared space. Timbre: the statistics at unit length go through rows in blocks of orthonormal
+    // ones (each of a Gaussian row's length) into the first dimensions, then tanh(gain × value), which
+    // makes scores a steeper function of the statistics' cosines: unrelated sounds come out low, close
+    // ones stay close. Descriptions: the description statistics at unit length, rotated into the next
+    // dimensions, where the text model puts its profiles. The last dimension is constant for sounds.
+    std::vector<float> timbreProjection(dimensions * statisticCount, 0.0f);
+    const double rowLength = std::sqrt(static_cast<double>(statisticCount));
+    for (std::size_t block = 0; block * statisticCount < timbreDimensions; ++block) {
+        const std::vector<float> square =
+            orthogonalProjection(statisticCount, statisticCount, 0x5A56'C1A9'0010ull + block);
+        for (std::size_t r = 0; r < statisticCount && block * statisticCount + r < timbreDimensions; ++r) {
+            for (std::size_t c = 0; c < statisticCount; ++c) {
+                timbreProjection[(block * statisticCount + r) * statisticCount + c] =
+                    static_cast<float>(rowLength * square[r * statisticCount + c]);
+            }
+        }
+    }
+    std::vector<float> descriptionProjection(dimensions * descriptionCount, 0.0f);
+    {
+        const std::vector<float> rotation =
+            orthogonalProjection(descriptionCount, descriptionCount, 0x5A56'C1A9'0001ull);
+        std::copy(rotation.begin(), rotation.end(),
+                  descriptionProjection.begin() + static_cast<std::ptrdiff_t>(descriptionStart * descriptionCount));
+    }
+    std::vector<float> constantOffsets(dimensions, 0.0f);
+    constantOffsets[dimensions - 1] = static_cast<float>(-weights.bias);
+    const std::vector<float> ones(dimensions, 1.0f);
+
     const nlohmann::json embedding = nlohmann::json::array({port("embedding", {1, 512}, "float32")});
-    const nlohmann::json dense = {{"kind", "dense"},
-                                  {"output", "projected"},
-                                  {"inputSize", statisticCount},
-                                  {"outputSize", dimensions},
-                                  {"weights", "projection.f32"}};
-    const nlohmann::json normalise = {
-        {"kind", "l2Normalize"}, {"input", "projected"}, {"output", "embedding"}};
+    const auto normalised = [](const std::string& input, const std::string& output) {
+        return nlohmann::json{{"kind", "l2Normalize"}, {"input", input}, {"output", output}};
+    };
+    const auto projected = [](const std::string& input, const std::string& output, std::size_t size,
+                              const std::string& file) {
+        return nlohmann::json{{"kind", "dense"},
+                              {"input", input},
+                              {"output", output},
+                              {"inputSize", size},
+                              {"outputSize", dimensions},
+                              {"weights", file}};
+    };
+    const auto standardisedBy = [](const std::string& input, const std::string& output, std::size_t size,
+                                   const std::string& offsets, const std::string& scales) {
+        return nlohmann::json{{"kind", "scaleShift"}, {"input", input},     {"output", output},
+                              {"size", size},         {"offsets", offsets}, {"scales", scales}};
+    };
 
     const fs::path audioFolder = output / "clap-audio.mlmodelc";
     fs::create_directories(audioFolder);
-    writeFloats(audioFolder / "offsets.f32", offsets);
-    writeFloats(audioFolder / "scales.f32", scales);
-    writeFloats(audioFolder / "projection.f32", projection);
-    nlohmann::json audioDense = dense;
-    audioDense["input"] = "standardised";
+    writeFloats(audioFolder / "timbre-offsets.f32", timbreOffsets);
+    writeFloats(audioFolder / "timbre-scales.f32", timbreScales);
+    writeFloats(audioFolder / "timbre-projection.f32", timbreProjection);
+    writeFloats(audioFolder / "description-offsets.f32", offsets);
+    writeFloats(audioFolder / "description-scales.f32", scales);
+    writeFloats(audioFolder / "description-projection.f32", descriptionProjection);
+    writeFloats(audioFolder / "constant.f32", constantOffsets);
+    writeFloats(audioFolder / "ones.f32", ones);
+    const nlohmann::json audioLayers = nlohmann::json::array({
+        statisticsLayer("timbre"),
+        standardisedBy("timbre", "timbreStandardised", statisticCount, "timbre-offsets.f32", "timbre-scales.f32"),
+        normalised("timbreStandardised", "timbreUnit"),
+        projected("timbreUnit", "timbreMixed", statisticCount, "timbre-projection.f32"),
+        {{"kind", "tanh"}, {"input", "timbreMixed"}, {"output", "timbreShaped"}, {"gain", weights.gain}},
+        normalised("timbreShaped", "timbreSpace"),
+        descriptionLayer("described"),
+        standardisedBy("described", "describedStandardised", descriptionCount, "description-offsets.f32",
+                       "description-scales.f32"),
+        normalised("describedStandardised", "describedUnit"),
+        projected("describedUnit", "describedSpace", descriptionCount, "description-projection.f32"),
+        {{"kind", "weightedSum"},
+         {"inputs", {"timbreSpace", "describedSpace"}},
+         {"factors", {1.0, weights.description}},
+         {"output", "both"}},
+        // Sounds carry the constant part; descriptions do not (a text of unknown words stays all zero).
+        standardisedBy("both", "placed", dimensions, "constant.f32", "ones.f32"),
+        normalised("placed", "embedding"),
+    });
     writeText(audioFolder / "model.json",
-              modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}),
-                               embedding,
-                               nlohmann::json::array({statisticsLayer("statistics"),
-                                                      {{"kind", "scaleShift"},
-                                                       {"input", "statistics"},
-                                                       {"output", "standardised"},
-                                                       {"size", statisticCount},
-                                                       {"offsets", "offsets.f32"},
-                                                       {"scales", "scales.f32"}},
-                                                      audioDense,
-                                                      normalise}))
+              modelDescription(nlohmann::json::array({port("features", {1, 1, 1001, 64}, "float32")}), embedding,
+                               audioLayers)
                       .dump(2) +
                   "\n");
 
     const fs::path textFolder = output / "clap-text.mlmodelc";
     fs::create_directories(textFolder);
     writeFloats(textFolder / "tokens.f32", table);
-    writeFloats(textFolder / "projection.f32", projection);
-    nlohmann::json textDense = dense;
-    textDense["input"] = "profile";
+    writeFloats(textFolder / "description-projection.f32", descriptionProjection);
+    nlohmann::json words = {{"kind", "tokenMeanEmbedding"},
+                            {"ids", "ids"},
+                            {"mask", "mask"},
+                            {"output", "profile"},
+                            {"tokens", tokenCount},
+                            {"width", descriptionCount},
+                            {"table", "tokens.f32"}};
+    if (linkedCount > 0) {
+        writeFloats(textFolder / "starts.f32", starts);
+        writeFloats(textFolder / "word-ids.f32", wordIds);
+        writeFloats(textFolder / "word-links.f32", wordLinks);
+        words["kind"] = "wordProfiles";
+        words["starts"] = "starts.f32";
+        words["words"] = linkedCount;
+        words["wordIds"] = "word-ids.f32";
+        words["wordLinks"] = "word-links.f32";
+    }
+    const nlohmann::json textLayers = nlohmann::json::array({
+        words,
+        projected("profile", "projected", descriptionCount, "description-projection.f32"),
+        normalised("projected", "embedding"),
+    });
     writeText(textFolder / "model.json",
               modelDescription(
                   nlohmann::json::array({port("ids", {1, 77}, "int32"), port("mask", {1, 77}, "int32")}),
-                  embedding,
-                  nlohmann::json::array({{{"kind", "tokenMeanEmbedding"},
-                                          {"ids", "ids"},
-                                          {"mask", "mask"},
-                                          {"output", "profile"},
-                                          {"tokens", tokenCount},
-                                          {"width", statisticCount},
-                                          {"table", "tokens.f32"}},
-                                         textDense,
-                                         normalise}))
+                  embedding, textLayers)
                       .dump(2) +
                   "\n");
 
@@ -746,21 +1146,49 @@ void generate(const fs::path& output) {
     (void)zav::CompiledModel::load(audioFolder);
     (void)zav::CompiledModel::load(textFolder);
     std::cout << "audio search model: " << examples.size() << " corpus sounds, " << profiles.size()
-              << " words, " << tokenCount << " tokens, " << vocabulary.merges.size() << " merges\n";
+              << " words, " << linkedCount << " forms of WordNet words linked to them, " << tokenCount << " tokens, " << vocabulary.merges.size() << " merges\n";
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: zav-audio-search-model <output folder>\n";
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    try {
+        if (arguments.size() >= 3 && arguments[0] == "--measure") {
+            measure(arguments[1], std::vector<fs::path>(arguments.begin() + 2, arguments.end()));
+            return 0;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "zav-audio-search-model: " << error.what() << "\n";
+        return 1;
+    }
+    // Optional weights for trying others: shape, cepstrum, spread, motion, bias, gain, description,
+    // then the single values'.
+    Weights weights;
+    if (arguments.size() == 2 || arguments.size() == 3) {
+        if (arguments.size() == 3) {
+            std::istringstream fields(arguments[2]);
+            char comma = 0;
+            fields >> weights.shape >> comma >> weights.cepstrum >> comma >> weights.spread >> comma >>
+                weights.motion >> comma >> weights.bias >> comma >> weights.gain >> comma >> weights.description;
+            for (double& single : weights.single) {
+                double value = 0;
+                if (fields >> comma >> value) {
+                    single = value;
+                }
+            }
+        }
+    } else {
+        std::cerr << "usage: zav-audio-search-model <output folder> <statistics table> [weights]\n"
+                     "       zav-audio-search-model --measure <statistics table> <folder>...\n";
         return 2;
     }
-    const fs::path output = argv[1];
+    const fs::path output = arguments[0];
     const fs::path partial = output.string() + ".partial";
     try {
+        const Standardisation real = readStandardisation(arguments[1]);
         fs::remove_all(partial);
-        generate(partial);
+        generate(partial, real, weights);
         fs::remove_all(output);
         fs::rename(partial, output);
     } catch (const std::exception& error) {

@@ -277,7 +277,7 @@ void trimConversionCache() {
     trimConversionCache(conversionCacheFolder(), kConversionCacheLimit);
 }
 
-Outcome playableURLNow(const fs::path& source, std::stop_token stop) {
+Outcome playableURLNow(const fs::path& source, const CopyWriter& write) {
     if (!needsConversion(source)) {
         return Outcome::native(source);
     }
@@ -291,7 +291,7 @@ Outcome playableURLNow(const fs::path& source, std::stop_token stop) {
     } catch (const std::system_error&) {
         return Outcome::native(source);
     }
-    if (!convertNow(source, temporary, std::move(stop))) {
+    if (!write(temporary)) {
         removeQuietly(temporary);
         return Outcome::native(source);
     }
@@ -308,6 +308,10 @@ Outcome playableURLNow(const fs::path& source, std::stop_token stop) {
     }
     removeQuietly(temporary);
     return Outcome::native(source);
+}
+
+Outcome playableURLNow(const fs::path& source, std::stop_token stop) {
+    return playableURLNow(source, [&](const fs::path& temporary) { return convertNow(source, temporary, stop); });
 }
 
 Task<Outcome> playableURL(fs::path source) {

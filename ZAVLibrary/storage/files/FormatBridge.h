@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -45,6 +46,16 @@ Task<Outcome> playableURL(std::filesystem::path source);
 
 // The same on the calling thread, which waits while the converter runs; `stop` ends the conversion.
 Outcome playableURLNow(const std::filesystem::path& source, std::stop_token stop = {});
+
+// Writes a converted copy into the fresh file it is given (in the cache folder) and answers whether it
+// did; the file must then hold what the converter would have written.
+using CopyWriter = std::function<bool(const std::filesystem::path& temporary)>;
+
+// The same with the copy made by `write` instead of the converter tool (a decoder the program links,
+// say): an entry that exists is used without calling it; a new copy moves into its entry and the cache is
+// trimmed as after a conversion; when `write` fails the answer is `native` with the source (and the next
+// `playableURL` tries the converter).
+Outcome playableURLNow(const std::filesystem::path& source, const CopyWriter& write);
 
 // Runs the converter from `source` into `destination` (which must not exist yet) and answers whether it
 // ended with status 0. A converter that cannot be started, fails or runs longer than ten minutes is
