@@ -1050,8 +1050,10 @@ void studioNotesPanelSteps(RunningApplication& running, NativeStudioController& 
     if (before != 0) {
         EXPECT_NE(notes().front().start, before) << "snapped onto the grid";
     }
+    // Recording notes plays the sound, so it needs an output: without one the pill stays off.
+    const bool output = test_audio::testSink().has_value();
     running.click(panel->recordPill());
-    EXPECT_TRUE(session.transport().noteRecording);
+    EXPECT_EQ(session.transport().noteRecording, output);
     running.click(panel->recordPill());
     EXPECT_FALSE(session.transport().noteRecording);
     running.click(panel->closePill());
@@ -2511,6 +2513,10 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
 // Undo AI Changes puts the sound back as it was before the AI began.
 TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     RunningApplication& running = app();
+    // The AI's `play` needs an output (without one it is refused, and the client fails on that).
+    if (!test_audio::testSink()) {
+        GTEST_SKIP() << test_audio::kNoSinkReason;
+    }
     running.settle();
     const char* script = std::getenv("ZAV_MCP_RUNNING_TEST");
     const char* program = std::getenv("ZAV_LIBRARY_PROGRAM");

@@ -146,7 +146,7 @@ void chooseTheSystemOutputSteps(RunningApplication& running) {
     running.settle();
     EXPECT_GT(running.levelPlayedOn("zav_room_b", [&] { ASSERT_TRUE(clickRow(1)); }), 0.01)
         << "the next preview plays on the chosen output; status: " << model.status();
-    EXPECT_LT(running.levelPlayedOn("zav_room_a", [] {}), 0.001) << "nothing plays on the other";
+    EXPECT_LT(running.levelPlayedOn("zav_room_a", [] {}, std::chrono::seconds(4)), 0.001) << "nothing plays on the other";
     model.stopPlayback();
 
     // Every output unplugged: the box says there is none.
