@@ -135,6 +135,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
 
 // A newcomer's first minutes in the running program, step by step. The tests share one running copy
 // and build on each other, in the order they are written.
@@ -182,6 +184,15 @@ protected:
     static void TearDownTestSuite() { session_.reset(); }
 
     static RunningApplication& app() { return *session_; }
+
+    // The session plays what it makes and hears it: Studio's playback, the AI's `play` and the previews
+    // need an output. Without a sound server (plain ctest) every step skips and says why; under
+    // scripts/test, which promises one, a missing server fails every step (TestAudioSink.h).
+    void SetUp() override {
+        if (!test_audio::testSink()) {
+            GTEST_SKIP() << test_audio::kNoSinkReason;
+        }
+    }
 
     // Every step's main-thread turns are printed; a freeze fails the step that froze.
     void TearDown() override {
@@ -1050,10 +1061,8 @@ void studioNotesPanelSteps(RunningApplication& running, NativeStudioController& 
     if (before != 0) {
         EXPECT_NE(notes().front().start, before) << "snapped onto the grid";
     }
-    // Recording notes plays the sound, so it needs an output: without one the pill stays off.
-    const bool output = test_audio::testSink().has_value();
     running.click(panel->recordPill());
-    EXPECT_EQ(session.transport().noteRecording, output);
+    EXPECT_TRUE(session.transport().noteRecording);
     running.click(panel->recordPill());
     EXPECT_FALSE(session.transport().noteRecording);
     running.click(panel->closePill());
@@ -2236,11 +2245,27 @@ TEST_F(NewcomerSession, savingASoundWhoseEveryLayerIsMutedSaysSoAndLeavesTheLibr
         return nullptr;
     };
 
+    // What the library was doing before the click (its analysis of earlier sounds may run on for long
+    // on a busy machine) is not the save's work.
+    std::set<std::string> earlierWork;
+    for (const auto& work : activity.activities()) {
+        earlierWork.insert(work.id);
+    }
+    const auto workSinceTheClick = [&] {
+        std::string titles;
+        for (const auto& work : activity.activities()) {
+            if (!earlierWork.contains(work.id)) {
+                titles += (titles.empty() ? "" : ", ") + work.title;
+            }
+        }
+        return titles;
+    };
+
     running.click(*control(QStringLiteral("studioSave")));
     ASSERT_TRUE(running.waitFor([&] { return sentenceCard() != nullptr; }))
         << "the notice says why: " << sentence;
-    // Whatever the save started has ended once the library's own work is idle again.
-    EXPECT_TRUE(running.waitFor([&] { return activity.activities().empty(); }));
+    // Whatever the save started has ended.
+    EXPECT_TRUE(running.waitFor([&] { return workSinceTheClick().empty(); })) << "still running: " << workSinceTheClick();
     test::runPostedEvents();
 
     EXPECT_EQ(files(), before) << "no file was written into the library";
@@ -2513,10 +2538,6 @@ TEST_F(NewcomerSession, theAIPanelShowsWhatTheAIDoesAndEveryControlActs) {
 // Undo AI Changes puts the sound back as it was before the AI began.
 TEST_F(NewcomerSession, theAIWorksInStudioThroughTheRelayAndTheWindowShowsIt) {
     RunningApplication& running = app();
-    // The AI's `play` needs an output (without one it is refused, and the client fails on that).
-    if (!test_audio::testSink()) {
-        GTEST_SKIP() << test_audio::kNoSinkReason;
-    }
     running.settle();
     const char* script = std::getenv("ZAV_MCP_RUNNING_TEST");
     const char* program = std::getenv("ZAV_LIBRARY_PROGRAM");

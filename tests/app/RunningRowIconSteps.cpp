@@ -2,7 +2,6 @@
 
 #include "RunningApplication.h"
 #include "QtTestSupport.h"
-#include "TestAudioSink.h"
 #include "TestSounds.h"
 #include "controls/dialogs/NativeInlineDialog.h"
 #include "controls/popups/NativeDropdownSurface.h"
@@ -115,10 +114,6 @@ std::vector<std::string> messagesOfASend(RunningApplication& running, QWidget& s
 } // namespace
 
 void rowIconSteps(RunningApplication& running) {
-    // The Preview icon and a click on the waveform play: they need an output.
-    if (!test_audio::testSink()) {
-        GTEST_SKIP() << test_audio::kNoSinkReason;
-    }
     NativeLibraryModel& model = running.window().model();
     const std::filesystem::path folder = writeFamilies(running.home());
 

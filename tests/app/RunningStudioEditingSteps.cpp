@@ -306,10 +306,6 @@ void studioEditingSteps(RunningApplication& running) {
         EXPECT_EQ(soundLength(), typed) << "Ctrl+Shift+Z with the focus on " << name;
     }
 
-    // What follows plays the sound, which needs an output.
-    if (!test_audio::testSink()) {
-        GTEST_SKIP() << test_audio::kNoSinkReason;
-    }
     // A short sound in the 30 s composition: its playback runs on through the composition's silence.
     running.click(*control(QStringLiteral("studioTime")));
     typeInto(*length, QStringLiteral("0.6s"));
