@@ -91,7 +91,9 @@ void VisibleCellWidgets::update() {
 }
 
 bool VisibleCellWidgets::eventFilter(QObject* watched, QEvent* event) {
-    if (table_ && watched == table_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    // The event's type first: while the table is being destroyed its viewport still sends events here,
+    // and the table must not be touched then (not even as a QTableView).
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && table_ && watched == table_->viewport()) {
         update();
     }
     return QObject::eventFilter(watched, event);
