@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -334,9 +335,29 @@ private:
         }
         sounds_.resize(wanted_.size());
         const std::stop_token stop = stop_.get_token();
+        // The largest files first: a long sound started last would hold up the whole group while the
+        // other threads have nothing left to take.
+        std::vector<std::pair<std::uintmax_t, std::size_t>> order;
+        order.reserve(urls_.size());
+        for (std::size_t w = 0; w < urls_.size(); ++w) {
+            std::error_code unreadable;
+            const std::uintmax_t size = std::filesystem::file_size(urls_[w], unreadable);
+            order.emplace_back(unreadable ? 0 : size, w);
+        }
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // On one thread fewer than the pool's, so that the model stage, which goes on meanwhile on the
+        // index's own thread, keeps a processor of its own.
+        std::atomic<std::size_t> next{0};
+        const std::size_t lanes = std::min(order.size(), std::max<std::size_t>(1, pool_.parallelism() - 1));
         try {
             pool_.parallelFor(
-                urls_.size(), [&](std::size_t w) { sounds_[w] = prepareSound(urls_[w], frontend_, stop); },
+                lanes,
+                [&](std::size_t) {
+                    for (std::size_t at = next++; at < order.size(); at = next++) {
+                        const std::size_t w = order[at].second;
+                        sounds_[w] = prepareSound(urls_[w], frontend_, stop);
+                    }
+                },
                 TaskPriority::utility);
         } catch (...) {
         }
@@ -366,11 +387,14 @@ private:
     std::vector<PreparedSound> sounds_;
 };
 
-// Lets the group still running ahead go when the run ends, however it ends.
+// How many groups after the one the model works through are made ready at the same time.
+constexpr std::size_t kGroupsAhead = 3;
+
+// Lets the groups still running ahead go when the run ends, however it ends.
 struct AbandonedOnExit {
-    std::shared_ptr<PreparedGroup>& group;
+    std::deque<std::shared_ptr<PreparedGroup>>& groups;
     ~AbandonedOnExit() {
-        if (group) {
+        for (const auto& group : groups) {
             group->abandon();
         }
     }
@@ -558,7 +582,9 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
         return std::make_shared<PreparedGroup>(begin, end, std::move(wanted), std::move(urls), *frontend_, *pool,
                                                stop);
     };
-    std::shared_ptr<PreparedGroup> ahead;
+    // The groups started ahead, in document order, and where the next one to start begins.
+    std::deque<std::shared_ptr<PreparedGroup>> ahead;
+    std::size_t startedUntil = 0;
     const AbandonedOnExit abandonAhead{ahead};
     for (std::size_t i = 0; i < documents.size(); ++i) {
         const Document& document = documents[i];
@@ -574,14 +600,22 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
             preparedFrom = i;
             prepared.assign(end - i, std::nullopt);
             std::shared_ptr<PreparedGroup> group;
-            if (ahead && ahead->begin() == i && ahead->end() == end) {
-                group = std::move(ahead);
+            if (!ahead.empty() && ahead.front()->begin() == i && ahead.front()->end() == end) {
+                group = std::move(ahead.front());
+                ahead.pop_front();
             } else {
-                if (ahead) {
-                    ahead->abandon();
-                    ahead.reset();
-                }
                 group = groupOf(i, end);
+            }
+            startedUntil = std::max(startedUntil, end);
+            // The next groups start now: their documents take the threads that this group's last (longest)
+            // ones leave idle, and go on while the model works through this group.
+            while (startedUntil < documents.size() && startedUntil < end + kGroupsAhead * groupSize) {
+                const std::size_t next = std::min(documents.size(), startedUntil + groupSize);
+                if (std::shared_ptr<PreparedGroup> started = groupOf(startedUntil, next)) {
+                    PreparedGroup::post(started);
+                    ahead.push_back(std::move(started));
+                }
+                startedUntil = next;
             }
             if (group) {
                 std::vector<PreparedSound>& sounds = group->finish();
@@ -589,13 +623,6 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
                     prepared[group->wanted()[w] - i] = std::move(sounds[w]);
                 }
                 group.reset();
-            }
-            // The next group is made ready on the pool while the model works through this one.
-            if (end < documents.size()) {
-                ahead = groupOf(end, std::min(documents.size(), end + groupSize));
-                if (ahead) {
-                    PreparedGroup::post(ahead);
-                }
             }
         }
         const auto existing = records_.find(document.id);
