@@ -15,7 +15,8 @@
 //   - chance: (family size − 1) ÷ (sounds − 1).
 // It also tells the median length of the Similar list (for queries and for sounds of no family), how many
 // same-family and unrelated pairs score at least 0.55, and the first analysis rate: a fresh index and a
-// fresh conversion cache over the Ogg files alone, then over every file (Ogg copies cached).
+// fresh conversion cache over the Ogg files alone, then over every file (Ogg copies cached). Each rate
+// comes with the processor time the run took, since other work on the same cores stretches the wall time.
 //
 // Usage: SimilarSoundsEvaluation [--model <model folder>] [--families] [--keep-copies <folder>] <folder>...
 // --keep-copies keeps the converted copies in that folder across runs (for trying models): the Ogg run
