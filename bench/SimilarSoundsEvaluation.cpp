@@ -485,6 +485,8 @@ int main(int argc, char** argv) {
     std::printf("  chance             %.4f\n", overall.chance);
     std::printf("  engine ÷ baseline  %.2f    %.2f\n", overall.engine.p1() / std::max(overall.baseline.p1(), 1e-9),
                 overall.engine.p3() / std::max(overall.baseline.p3(), 1e-9));
+    std::printf("  Similar ÷ baseline %.2f    %.2f\n", overall.similar.p1() / std::max(overall.baseline.p1(), 1e-9),
+                overall.similar.p3() / std::max(overall.baseline.p3(), 1e-9));
     std::printf("  Similar list length: median %.0f for family members, %.0f for sounds of no family; "
                 "median last kept score %.3f\n",
                 median(queryLengths), median(otherLengths), median(keptLast));
