@@ -15,7 +15,8 @@
 //   - chance: (family size − 1) ÷ (sounds − 1).
 // It also tells the median length of the Similar list (for queries and for sounds of no family), how many
 // same-family and unrelated pairs score at least 0.55, and the first analysis rate: a fresh index and a
-// fresh conversion cache over the Ogg files alone, then over every file (Ogg copies cached).
+// fresh conversion cache over the Ogg files alone, then over every file (Ogg copies cached). Each rate
+// comes with the processor time the run took, since other work on the same cores stretches the wall time.
 //
 // Usage: SimilarSoundsEvaluation [--model <model folder>] [--families] [--keep-copies <folder>] <folder>...
 // --keep-copies keeps the converted copies in that folder across runs (for trying models): the Ogg run
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -275,9 +277,19 @@ double loadAverage() {
 
 struct Run {
     double seconds = 0;
+    double processorSeconds = 0; // the whole process's, user and system
     std::size_t files = 0;
     std::size_t indexed = 0;
 };
+
+double processorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 Run firstAnalysis(zav::ManualMainQueue& main, const fs::path& scratch, const fs::path& models,
                   const std::vector<Sound>& sounds, std::shared_ptr<NativeAudioSearch>& index) {
@@ -292,9 +304,11 @@ Run firstAnalysis(zav::ManualMainQueue& main, const fs::path& scratch, const fs:
         documents.push_back({sound.id, sound.file});
     }
     const auto started = std::chrono::steady_clock::now();
+    const double processorAtStart = processorSeconds();
     runOn(main, index->indexDocuments(documents, {}));
     Run run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    run.processorSeconds = processorSeconds() - processorAtStart;
     run.files = documents.size();
     run.indexed = runOn(main, index->records()).size();
     return run;
@@ -471,6 +485,8 @@ int main(int argc, char** argv) {
     std::printf("  chance             %.4f\n", overall.chance);
     std::printf("  engine ÷ baseline  %.2f    %.2f\n", overall.engine.p1() / std::max(overall.baseline.p1(), 1e-9),
                 overall.engine.p3() / std::max(overall.baseline.p3(), 1e-9));
+    std::printf("  Similar ÷ baseline %.2f    %.2f\n", overall.similar.p1() / std::max(overall.baseline.p1(), 1e-9),
+                overall.similar.p3() / std::max(overall.baseline.p3(), 1e-9));
     std::printf("  Similar list length: median %.0f for family members, %.0f for sounds of no family; "
                 "median last kept score %.3f\n",
                 median(queryLengths), median(otherLengths), median(keptLast));
@@ -493,12 +509,20 @@ int main(int argc, char** argv) {
     std::printf("  scores of other pairs:       median %.3f, 90 %% %.3f, 99 %% %.3f, 99.9 %% %.3f\n",
                 quantile(otherScores, 0.5), quantile(otherScores, 0.9), quantile(otherScores, 0.99),
                 quantile(otherScores, 0.999));
+    // Besides the rate seen, the processor time the run took: on a machine whose other work takes
+    // some of these cores, files per processor-second times the cores is the rate the cores alone give
+    // (when the run keeps them all busy).
+    const auto report = [&](const char* what, const Run& run) {
+        std::printf("  first analysis, %s %zu of %zu in %.1f s = %.0f files/s; %.1f processor-s, "
+                    "%.0f files/s on %d cores of its own\n",
+                    what, run.indexed, run.files, run.seconds, static_cast<double>(run.files) / run.seconds,
+                    run.processorSeconds, static_cast<double>(run.files) * cores / std::max(run.processorSeconds, 1e-9),
+                    cores);
+    };
     if (!keptCopies) {
-        std::printf("  first analysis, Ogg files only (fresh conversion cache): %zu of %zu in %.1f s = %.0f files/s\n",
-                    oggRun.indexed, oggRun.files, oggRun.seconds, static_cast<double>(oggRun.files) / oggRun.seconds);
+        report("Ogg files only (fresh conversion cache):", oggRun);
     }
-    std::printf("  first analysis, every file (Ogg copies cached):          %zu of %zu in %.1f s = %.0f files/s\n",
-                allRun.indexed, allRun.files, allRun.seconds, static_cast<double>(allRun.files) / allRun.seconds);
+    report("every file (Ogg copies cached):         ", allRun);
     std::printf("  cores available: %d; load average %.1f before, %.1f after the Ogg run\n", cores, loadBefore,
                 loadAfter);
     index.reset();

@@ -201,6 +201,9 @@ MultiArray vectorOf(std::vector<float> values) {
     return MultiArray{{size}, std::move(values)};
 }
 
+// 10^(x ÷ 10) is exp(x × ln 10 ÷ 10), which costs a fraction of a general power.
+constexpr double kTenthOfLn10 = 0.23025850929940456840;
+
 // The largest of the values (−∞ for none).
 double largestValue(const std::vector<float>& values) {
     double largest = -std::numeric_limits<double>::infinity();
@@ -308,7 +311,7 @@ public:
         double flutterWeight = 0;
         for (std::size_t band = 0; band < bands; ++band) {
             occupiedBands += means[band] - level >= -occupied_ ? 1 : 0;
-            const double power = std::pow(10.0, (means[band] - level) / 10.0);
+            const double power = std::exp((means[band] - level) * kTenthOfLn10);
             flutter += power * motions[band];
             flutterWeight += power;
         }
@@ -324,7 +327,7 @@ public:
             for (std::size_t band = 0; band < bands; ++band) {
                 const double value = at(frame, band);
                 top = std::max(top, value);
-                const double power = std::pow(10.0, (value - peak) / 10.0);
+                const double power = std::exp((value - peak) * kTenthOfLn10);
                 weight += power;
                 weighted += power * static_cast<double>(band);
             }
@@ -485,6 +488,7 @@ public:
         std::vector<double> means(bands, 0.0);
         std::vector<double> cepstrum(coefficients, 0.0), squares(coefficients, 0.0), motion(coefficients, 0.0);
         std::vector<double> previous(coefficients, 0.0), current(coefficients, 0.0);
+        std::vector<double> values(bands); // the frame's bands, raised to the floor
         std::size_t steps = 0;
         double level = 0, levelSquares = 0, centroidSum = 0, centroidSquares = 0, flatnessSum = 0;
         double rises = 0, falls = 0, drift = 0;
@@ -495,13 +499,14 @@ public:
                 continue;
             }
             for (std::size_t band = 0; band < bands; ++band) {
-                means[band] += at(frame, band);
+                values[band] = at(frame, band);
+                means[band] += values[band];
             }
             for (std::size_t k = 0; k < coefficients; ++k) {
                 double sum = 0;
                 const double* row = cosines_.data() + k * bands;
                 for (std::size_t band = 0; band < bands; ++band) {
-                    sum += row[band] * at(frame, band);
+                    sum += row[band] * values[band];
                 }
                 current[k] = sum;
                 cepstrum[k] += sum;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <openssl/crypto.h>
+#include <sched.h>
 
 namespace zav {
 namespace {
@@ -75,13 +76,28 @@ ThreadPool::~ThreadPool() {
     }
 }
 
+namespace {
+
+// The processors this process may run on (fewer than the machine's when it is pinned to some of them, as
+// `taskset` does): a thread more than that only takes turns with the others.
+std::size_t usableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<std::size_t>(CPU_COUNT(&allowed));
+    }
+    return std::thread::hardware_concurrency();
+}
+
+} // namespace
+
 ThreadPool& ThreadPool::shared() {
     // libcrypto keeps per-thread state that a thread frees when it ends, but only while libcrypto itself
     // has not been cleaned up at exit. Starting libcrypto before the pool makes its exit cleanup run after
     // the pool's threads have ended, so their state is freed rather than left behind.
     static const bool cryptoStarted = OPENSSL_init_crypto(0, nullptr) == 1;
     (void)cryptoStarted;
-    static ThreadPool pool(std::max(2u, std::thread::hardware_concurrency()));
+    static ThreadPool pool(std::max<std::size_t>(2, usableProcessors()));
     return pool;
 }
 

@@ -72,9 +72,10 @@ public:
     static constexpr double kHoldWaitSeconds = 0.25;
     static constexpr std::size_t kCheckpointInterval = 128;
 
-    // The cache file. Version 3: embeddings of the timbre model; a file of an earlier version (whose
-    // embeddings mean something else) is not read, so the library is indexed anew.
-    static constexpr std::uint32_t kCacheVersion = 3;
+    // The cache file. Version 3: embeddings of the timbre model; version 4: of its gentler shaping and
+    // shorter description part. A file of an earlier version (whose embeddings mean something else) is
+    // not read, so the library is indexed anew.
+    static constexpr std::uint32_t kCacheVersion = 4;
     static constexpr std::uintmax_t kLegacyCacheLimit = 255'999'999;
 
     // Queries.

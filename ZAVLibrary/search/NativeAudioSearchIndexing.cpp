@@ -1,4 +1,5 @@
 #include "search/NativeAudioSearch.h"
+#include "search/WindowResampler.h"
 
 #include "platform/AudioFileReader.h"
 #include "platform/ThreadPool.h"
@@ -12,9 +13,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <system_error>
 
 namespace zav {
@@ -94,11 +102,21 @@ std::vector<float> readMono(AudioFileReader& file, std::int64_t start, std::int6
     return mono;
 }
 
-// Mono samples at `rate` to at most 480,000 samples at 48 kHz. The fastest band-limited sinc converter
-// keeps 80% of the band (past 17 kHz from 44.1 kHz), above the highest mel band the front end uses.
+// Mono samples at `rate` to at most 480,000 samples at 48 kHz, with the band of the fastest band-limited
+// sinc converter: 80% of the band (past 17 kHz from 44.1 kHz), above the highest mel band the front end
+// uses. Whole-number rates go through the index's own polyphase filter; any other rate through
+// libsamplerate's converter.
 std::vector<float> resampleMono(std::vector<float> mono, double rate) {
     if (rate == NativeAudioSearch::kIndexRate) {
         return mono;
+    }
+    if (const std::optional<WindowResampler> resampler = WindowResampler::between(rate, NativeAudioSearch::kIndexRate)) {
+        std::vector<float> resampled = resampler->convert(mono, NativeAudioSearch::kResampleCapacity);
+        if (resampled.empty()) {
+            throw NativeAudioSearchFailure(Kind::unreadable);
+        }
+        resampled.resize(std::min(resampled.size(), NativeAudioSearch::kMaxWindowSamples));
+        return resampled;
     }
     std::vector<float> resampled(NativeAudioSearch::kResampleCapacity);
     SRC_DATA data{};
@@ -138,12 +156,21 @@ bool writeConvertedCopy(const std::filesystem::path& source, const std::filesyst
         }
         sf_command(copy.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
         const double ratio = copyRate / format.sampleRate;
+        // Whole-number rates through the index's own polyphase filter, any other through libsamplerate.
+        const std::optional<WindowResampler> polyphase =
+            ratio == 1.0 ? std::nullopt : WindowResampler::between(format.sampleRate, copyRate);
+        std::optional<WindowResampler::Stream> stream;
+        if (polyphase) {
+            stream.emplace(*polyphase, channels);
+        }
         int error = 0;
         const std::unique_ptr<SRC_STATE, SRC_STATE* (*)(SRC_STATE*)> resampler(
-            ratio == 1.0 ? nullptr : src_new(SRC_SINC_FASTEST, static_cast<int>(channels), &error), src_delete);
-        if (ratio != 1.0 && !resampler) {
+            ratio == 1.0 || stream ? nullptr : src_new(SRC_SINC_FASTEST, static_cast<int>(channels), &error),
+            src_delete);
+        if (ratio != 1.0 && !stream && !resampler) {
             return false;
         }
+        std::vector<float> streamed;
         const std::size_t chunk = AudioFileLimits::readChunkFrames;
         std::vector<std::vector<float>> planes(channels, std::vector<float>(chunk));
         std::vector<float*> pointers(channels);
@@ -159,6 +186,19 @@ bool writeConvertedCopy(const std::filesystem::path& source, const std::filesyst
             }
             const std::size_t got = file->read(pointers, chunk);
             ended = got == 0;
+            if (stream) {
+                streamed.clear();
+                if (ended) {
+                    stream->finish(streamed);
+                } else {
+                    stream->push(pointers, got, streamed);
+                }
+                const auto made = static_cast<sf_count_t>(streamed.size() / channels);
+                if (made > 0 && sf_writef_float(copy.get(), streamed.data(), made) != made) {
+                    return false;
+                }
+                continue;
+            }
             for (std::size_t i = 0; i < got; ++i) {
                 for (std::size_t c = 0; c < channels; ++c) {
                     interleaved[i * channels + c] = planes[c][i];
@@ -209,6 +249,7 @@ struct PreparedSound {
     FileAttributes attributes;
     std::vector<std::vector<float>> features;
     std::exception_ptr error;
+    bool addedCopy = false; // a new converted copy went into the bridge's cache
 };
 
 // The part of embedding a document that may run beside other documents' parts: attributes, the bridge's
@@ -226,7 +267,8 @@ PreparedSound prepareSound(const std::filesystem::path& url, const NativeAudioSe
         // A sound the bridge converts is given its copy here, decoded by the linked libraries; one they
         // cannot read is left to the bridge's converter.
         FormatBridge::Outcome playable = FormatBridge::playableURLNow(
-            url, [&](const std::filesystem::path& temporary) { return writeConvertedCopy(url, temporary, stop); });
+            url, [&](const std::filesystem::path& temporary) { return writeConvertedCopy(url, temporary, stop); },
+            FormatBridge::Trimming::byCaller, &prepared.addedCopy);
         throwIfStopped(stop);
         if (playable.kind == FormatBridge::Outcome::Kind::native && FormatBridge::needsConversion(url)) {
             playable = FormatBridge::playableURLNow(url, stop);
@@ -250,6 +292,113 @@ PreparedSound prepareSound(const std::filesystem::path& url, const NativeAudioSe
     }
     return prepared;
 }
+
+// One group of documents made ready for the model on the pool: started ahead (`post`) so that it runs
+// while the model stage works through the group before it, or run by whoever needs it first (`finish`).
+// It holds copies of what it reads, so it never outlives anything of the run's.
+class PreparedGroup {
+public:
+    PreparedGroup(std::size_t begin, std::size_t end, std::vector<std::size_t> wanted,
+                  std::vector<std::filesystem::path> urls, NativeAudioSearch::Frontend frontend, ThreadPool& pool,
+                  const std::stop_token& stop)
+        : begin_(begin)
+        , end_(end)
+        , wanted_(std::move(wanted))
+        , urls_(std::move(urls))
+        , frontend_(std::move(frontend))
+        , pool_(pool)
+        , stopped_(stop, [this] { stop_.request_stop(); }) {}
+
+    std::size_t begin() const { return begin_; }
+    std::size_t end() const { return end_; }
+    const std::vector<std::size_t>& wanted() const { return wanted_; }
+
+    static void post(const std::shared_ptr<PreparedGroup>& group) {
+        group->pool_.post(TaskPriority::utility, [group] { group->run(); });
+    }
+
+    // The prepared sounds, one for each of `wanted`, once every one is ready.
+    std::vector<PreparedSound>& finish() {
+        run();
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return done_; });
+        return sounds_;
+    }
+
+    // Whatever is still to do is dropped quickly (a run that ends early does not wait for it).
+    void abandon() { stop_.request_stop(); }
+
+private:
+    void run() {
+        if (claimed_.exchange(true)) {
+            return;
+        }
+        sounds_.resize(wanted_.size());
+        const std::stop_token stop = stop_.get_token();
+        // The largest files first: a long sound started last would hold up the whole group while the
+        // other threads have nothing left to take.
+        std::vector<std::pair<std::uintmax_t, std::size_t>> order;
+        order.reserve(urls_.size());
+        for (std::size_t w = 0; w < urls_.size(); ++w) {
+            std::error_code unreadable;
+            const std::uintmax_t size = std::filesystem::file_size(urls_[w], unreadable);
+            order.emplace_back(unreadable ? 0 : size, w);
+        }
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // On one thread fewer than the pool's, so that the model stage, which goes on meanwhile on the
+        // index's own thread, keeps a processor of its own.
+        std::atomic<std::size_t> next{0};
+        const std::size_t lanes = std::min(order.size(), std::max<std::size_t>(1, pool_.parallelism() - 1));
+        try {
+            pool_.parallelFor(
+                lanes,
+                [&](std::size_t) {
+                    for (std::size_t at = next++; at < order.size(); at = next++) {
+                        const std::size_t w = order[at].second;
+                        sounds_[w] = prepareSound(urls_[w], frontend_, stop);
+                    }
+                },
+                TaskPriority::utility);
+        } catch (...) {
+        }
+        // The cache is trimmed once for the group's new copies, not after each of them.
+        if (std::any_of(sounds_.begin(), sounds_.end(), [](const PreparedSound& sound) { return sound.addedCopy; })) {
+            FormatBridge::trimConversionCache();
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_all();
+    }
+
+    const std::size_t begin_;
+    const std::size_t end_;
+    const std::vector<std::size_t> wanted_;
+    const std::vector<std::filesystem::path> urls_;
+    const NativeAudioSearch::Frontend frontend_;
+    ThreadPool& pool_;
+    std::stop_source stop_;
+    std::stop_callback<std::function<void()>> stopped_;
+    std::atomic<bool> claimed_{false};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    bool done_ = false;
+    std::vector<PreparedSound> sounds_;
+};
+
+// How many groups after the one the model works through are made ready at the same time.
+constexpr std::size_t kGroupsAhead = 3;
+
+// Lets the groups still running ahead go when the run ends, however it ends.
+struct AbandonedOnExit {
+    std::deque<std::shared_ptr<PreparedGroup>>& groups;
+    ~AbandonedOnExit() {
+        for (const auto& group : groups) {
+            group->abandon();
+        }
+    }
+};
 
 } // namespace
 
@@ -405,6 +554,38 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
     // would have left (the later documents' work is dropped).
     std::vector<std::optional<PreparedSound>> prepared;
     std::size_t preparedFrom = 0;
+    const std::size_t groupSize = kPreparedPerThread * pool->parallelism();
+    // The documents of [begin, end) that need embedding now, as a group to prepare; none when there are
+    // none or the model cannot be loaded (each document then meets that in turn, as embedding them one
+    // by one meets it).
+    const auto groupOf = [&](std::size_t begin, std::size_t end) -> std::shared_ptr<PreparedGroup> {
+        std::vector<std::size_t> wanted;
+        std::vector<std::filesystem::path> urls;
+        for (std::size_t j = begin; j < end; ++j) {
+            const auto existing = records_.find(documents[j].id);
+            if (existing == records_.end() || !isRecordCurrent(existing->second, documents[j].url)) {
+                wanted.push_back(j);
+                urls.push_back(documents[j].url);
+            }
+        }
+        if (wanted.empty()) {
+            return nullptr;
+        }
+        try {
+            loadAudioModelNow();
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+        if (!frontend_) {
+            return nullptr;
+        }
+        return std::make_shared<PreparedGroup>(begin, end, std::move(wanted), std::move(urls), *frontend_, *pool,
+                                               stop);
+    };
+    // The groups started ahead, in document order, and where the next one to start begins.
+    std::deque<std::shared_ptr<PreparedGroup>> ahead;
+    std::size_t startedUntil = 0;
+    const AbandonedOnExit abandonAhead{ahead};
     for (std::size_t i = 0; i < documents.size(); ++i) {
         const Document& document = documents[i];
         co_await checkCancellation();
@@ -415,35 +596,33 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
         if (i >= preparedFrom + prepared.size()) {
             // A few documents at a time (a few times as many as run at once), so that the index's other
             // work waits no longer than for a few documents.
-            const std::size_t end = std::min(documents.size(), i + kPreparedPerThread * pool->parallelism());
+            const std::size_t end = std::min(documents.size(), i + groupSize);
             preparedFrom = i;
             prepared.assign(end - i, std::nullopt);
-            std::vector<std::size_t> wanted;
-            for (std::size_t j = i; j < end; ++j) {
-                const auto existing = records_.find(documents[j].id);
-                if (existing == records_.end() || !isRecordCurrent(existing->second, documents[j].url)) {
-                    wanted.push_back(j);
-                }
+            std::shared_ptr<PreparedGroup> group;
+            if (!ahead.empty() && ahead.front()->begin() == i && ahead.front()->end() == end) {
+                group = std::move(ahead.front());
+                ahead.pop_front();
+            } else {
+                group = groupOf(i, end);
             }
-            std::optional<Frontend> frontend;
-            if (!wanted.empty()) {
-                // A model that cannot be loaded is met by each document in turn, as embedding them one by
-                // one meets it.
-                try {
-                    loadAudioModelNow();
-                    frontend = frontend_;
-                } catch (const std::exception&) {
+            startedUntil = std::max(startedUntil, end);
+            // The next groups start now: their documents take the threads that this group's last (longest)
+            // ones leave idle, and go on while the model works through this group.
+            while (startedUntil < documents.size() && startedUntil < end + kGroupsAhead * groupSize) {
+                const std::size_t next = std::min(documents.size(), startedUntil + groupSize);
+                if (std::shared_ptr<PreparedGroup> started = groupOf(startedUntil, next)) {
+                    PreparedGroup::post(started);
+                    ahead.push_back(std::move(started));
                 }
+                startedUntil = next;
             }
-            if (frontend) {
-                std::vector<PreparedSound> sounds(wanted.size());
-                pool->parallelFor(
-                    wanted.size(),
-                    [&](std::size_t w) { sounds[w] = prepareSound(documents[wanted[w]].url, *frontend, stop); },
-                    TaskPriority::utility);
-                for (std::size_t w = 0; w < wanted.size(); ++w) {
-                    prepared[wanted[w] - i] = std::move(sounds[w]);
+            if (group) {
+                std::vector<PreparedSound>& sounds = group->finish();
+                for (std::size_t w = 0; w < group->wanted().size(); ++w) {
+                    prepared[group->wanted()[w] - i] = std::move(sounds[w]);
                 }
+                group.reset();
             }
         }
         const auto existing = records_.find(document.id);

@@ -139,6 +139,7 @@ TEST(NativeAudioSearchCacheTest, DamagedOrForeignFilesAreRejectedWhole) {
          header(1, "clap-8fa0f1c6-native2") + record("k", "/p", 1, 2, 1, 41)},
         {"older version", header(1, "clap-8fa0f1c6-native1", 1) + record("k", "/p", 1, 2, 1, 41)},
         {"embeddings of the earlier model", header(1, "clap-8fa0f1c6-native1", 2) + record("k", "/p", 1, 2, 1, 41)},
+        {"embeddings of the steeper timbre model", header(1, "clap-8fa0f1c6-native1", 3) + record("k", "/p", 1, 2, 1, 41)},
         {"other dimension", header(1, "clap-8fa0f1c6-native1", NativeAudioSearch::kCacheVersion, 511) + record("k", "/p", 1, 2, 1, 41)},
         {"magic reversed",
          header(1, "clap-8fa0f1c6-native1", NativeAudioSearch::kCacheVersion, 512, "AVAZ") + record("k", "/p", 1, 2, 1, 41)},

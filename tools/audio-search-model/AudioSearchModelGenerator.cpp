@@ -597,10 +597,14 @@ struct Weights {
     // between sounds become (cosine + bias²) ÷ (1 + bias²), which puts the similar-sounds threshold where
     // real variants part from unrelated sounds.
     double bias = 0.0;
-    // The steepness of timbre scores (near 0: the cosines of the weighted statistics).
-    double gain = 5.0;
-    // The length of the description part of a sound embedding, relative to its timbre part.
-    double description = 0.35;
+    // The steepness of timbre scores (near 0: the cosines of the weighted statistics). Steeper scores
+    // part unrelated sounds further from close ones but also rank a sound's variants less well: 3 keeps
+    // lists short and finds more variants first than 5 did, in each half of the evaluation set.
+    double gain = 3.0;
+    // The length of the description part of a sound embedding, relative to its timbre part. Its
+    // statistics are standardised over synthesised sounds, so between real sounds it adds more noise
+    // than likeness; it is kept as long as descriptions need to find the sounds they describe.
+    double description = 0.2;
 };
 
 double groupWeight(const Weights& weights, std::size_t index) {

@@ -278,6 +278,10 @@ void trimConversionCache() {
 }
 
 Outcome playableURLNow(const fs::path& source, const CopyWriter& write) {
+    return playableURLNow(source, write, Trimming::afterEachCopy);
+}
+
+Outcome playableURLNow(const fs::path& source, const CopyWriter& write, Trimming trimming, bool* added) {
     if (!needsConversion(source)) {
         return Outcome::native(source);
     }
@@ -297,7 +301,12 @@ Outcome playableURLNow(const fs::path& source, const CopyWriter& write) {
     }
     switch (moveIntoPlace(temporary, entry)) {
     case MoveResult::moved:
-        trimConversionCache();
+        if (added != nullptr) {
+            *added = true;
+        }
+        if (trimming == Trimming::afterEachCopy) {
+            trimConversionCache();
+        }
         return Outcome::converted(entry);
     case MoveResult::destinationTaken:
         // Another conversion of the same version finished first; its copy is whole, so use it.

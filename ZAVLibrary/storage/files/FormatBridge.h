@@ -57,6 +57,14 @@ using CopyWriter = std::function<bool(const std::filesystem::path& temporary)>;
 // `playableURL` tries the converter).
 Outcome playableURLNow(const std::filesystem::path& source, const CopyWriter& write);
 
+// When the cache is trimmed after a new copy: at once, or by the caller, who makes many copies in a row
+// and trims once after them (`trimConversionCache`) instead of listing the whole folder after each.
+enum class Trimming { afterEachCopy, byCaller };
+
+// The same, trimming as `trimming` says; `added` (when given) is set when a new copy moved into its entry.
+Outcome playableURLNow(const std::filesystem::path& source, const CopyWriter& write, Trimming trimming,
+                       bool* added = nullptr);
+
 // Runs the converter from `source` into `destination` (which must not exist yet) and answers whether it
 // ended with status 0. A converter that cannot be started, fails or runs longer than ten minutes is
 // logged (category "formats") and answers false.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
@@ -438,6 +439,40 @@ TEST_F(FormatBridgeTest, aNewCopyTrimsTheRealCacheOldestFirst) {
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"newer.caf", outcome.url.filename().string()}));
     EXPECT_NE(log.find("[com.zavlib.mac:formats] conversion cache trimmed to 2048 MB"), std::string::npos)
         << log;
+    fs::remove_all(folder);
+}
+
+TEST_F(FormatBridgeTest, copiesMadeForACallerWhoTrimsLeaveTheCacheUntilTheCallerTrimsIt) {
+    const fs::path folder = FormatBridge::conversionCacheFolder();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::time_t now = std::time(nullptr);
+    makeSparseFile(folder / "old.caf", 2 * kGiB, now - 100);
+    makeSparseFile(folder / "newer.caf", 2 * kGiB, now - 50);
+    const fs::path source = sounds_ / "made here.ogg";
+    std::ofstream(source) << "not decoded: the writer below makes the copy";
+    int writes = 0;
+    const FormatBridge::CopyWriter write = [&](const fs::path& temporary) {
+        ++writes;
+        std::ofstream(temporary) << "a copy";
+        return true;
+    };
+
+    bool added = false;
+    const Outcome made = FormatBridge::playableURLNow(source, write, FormatBridge::Trimming::byCaller, &added);
+    ASSERT_EQ(made.kind, Outcome::Kind::converted);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"old.caf", "newer.caf", made.url.filename().string()}))
+        << "nothing trimmed yet, though the cache is past its limit";
+
+    added = false;
+    EXPECT_EQ(FormatBridge::playableURLNow(source, write, FormatBridge::Trimming::byCaller, &added), made);
+    EXPECT_FALSE(added) << "the entry was there";
+    EXPECT_EQ(writes, 1);
+
+    FormatBridge::trimConversionCache();
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"newer.caf", made.url.filename().string()}))
+        << "the caller's trim keeps the limit rule: oldest first";
     fs::remove_all(folder);
 }
 
