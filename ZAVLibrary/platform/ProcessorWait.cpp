@@ -16,17 +16,30 @@ ProcessorWait::~ProcessorWait() {
     }
 }
 
-std::chrono::nanoseconds ProcessorWait::waited() const {
+bool ProcessorWait::read(unsigned long long& ran, unsigned long long& waited) const {
     // "<time on a processor> <time waiting on a run queue> <slices>", in nanoseconds.
     char text[96];
     const ssize_t length = file_ >= 0 ? ::pread(file_, text, sizeof text - 1, 0) : -1;
     if (length <= 0) {
-        return {};
+        return false;
     }
     text[length] = '\0';
     char* end = nullptr;
-    std::strtoull(text, &end, 10);
-    return std::chrono::nanoseconds(static_cast<long long>(std::strtoull(end, nullptr, 10)));
+    ran = std::strtoull(text, &end, 10);
+    waited = std::strtoull(end, nullptr, 10);
+    return true;
+}
+
+std::chrono::nanoseconds ProcessorWait::waited() const {
+    unsigned long long ran = 0;
+    unsigned long long waited = 0;
+    return read(ran, waited) ? std::chrono::nanoseconds(static_cast<long long>(waited)) : std::chrono::nanoseconds{};
+}
+
+std::chrono::nanoseconds ProcessorWait::ran() const {
+    unsigned long long ran = 0;
+    unsigned long long waited = 0;
+    return read(ran, waited) ? std::chrono::nanoseconds(static_cast<long long>(ran)) : std::chrono::nanoseconds{};
 }
 
 } // namespace zav

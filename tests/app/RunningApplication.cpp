@@ -167,14 +167,25 @@ std::vector<MainThreadTurnWatch::Turn> RunningApplication::reportTurns(const std
         for (const std::string& event : turn.ran) {
             ran += (ran.empty() ? "" : "; ") + event;
         }
-        std::printf("[  turns   ]   %8.1f ms (%.1f ms waiting for a processor): %s\n", Milliseconds(turn.busy).count(),
-                    Milliseconds(turn.waited).count(), ran.c_str());
+        std::printf("[  turns   ]   %8.1f ms (%.1f ms waiting for a processor, %.1f ms on one): %s\n",
+                    Milliseconds(turn.busy).count(), Milliseconds(turn.waited).count(),
+                    Milliseconds(turn.onProcessor).count(), ran.c_str());
     }
     std::fflush(stdout);
     std::vector<MainThreadTurnWatch::Turn> freezes;
     std::copy_if(record.listed.begin(), record.listed.end(), std::back_inserter(freezes),
-                 [](const MainThreadTurnWatch::Turn& turn) { return turn.own() > kFreeze; });
+                 [](const MainThreadTurnWatch::Turn& turn) {
+                     return turn.onProcessor > kFreeze || turn.own() - turn.onProcessor > kBlocked;
+                 });
     return freezes;
+}
+
+std::string RunningApplication::describeFreeze(const MainThreadTurnWatch::Turn& freeze) {
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    return "the main thread ran for " + std::to_string(Milliseconds(freeze.onProcessor).count()) +
+           " ms on a processor and was blocked for " +
+           std::to_string(Milliseconds(freeze.own() - freeze.onProcessor).count()) + " ms in one turn, running " +
+           ::testing::PrintToString(freeze.ran);
 }
 
 void RunningApplication::walkFirstRunSetup() {

@@ -119,10 +119,14 @@ public:
 
     // Prints the main thread's turns since the last call under `title`: how many, the longest ones and
     // what they ran (with `everyListed`, every turn of 16 ms or more). Answers the freezes among them:
-    // the turns over `kFreeze` of their own, not counting their wait for a processor (so that no load of
-    // the machine makes one).
+    // the turns that ran over `kFreeze` on a processor, or were blocked (a file written, a lock waited
+    // for) over `kBlocked`. Neither counts the wait for a processor, and a loaded disk's slow writes stay
+    // under `kBlocked`, so that no load of the machine makes a freeze.
     static constexpr std::chrono::seconds kFreeze{1};
+    static constexpr std::chrono::seconds kBlocked{30};
     std::vector<MainThreadTurnWatch::Turn> reportTurns(const std::string& title, bool everyListed = false);
+    // A freeze as a failure says it: how long the turn ran and was blocked, and what it ran.
+    static std::string describeFreeze(const MainThreadTurnWatch::Turn& freeze);
 
 private:
     std::shared_ptr<testing::TemporaryFolder> home_;

@@ -201,10 +201,7 @@ protected:
         }
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         for (const MainThreadTurnWatch::Turn& freeze : app().reportTurns(test->name())) {
-            ADD_FAILURE() << "the main thread was busy for "
-                          << std::chrono::duration<double, std::milli>(freeze.own()).count()
-                          << " ms in one turn (besides its wait for a processor), running "
-                          << ::testing::PrintToString(freeze.ran);
+            ADD_FAILURE() << RunningApplication::describeFreeze(freeze);
         }
     }
 

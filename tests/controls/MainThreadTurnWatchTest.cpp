@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -126,6 +127,44 @@ TEST(MainThreadTurnWatch, queuedWorkAndTimersAreNamedAfterTheWorkTheyRan) {
     EXPECT_TRUE(ranContains(record.longest, "Timer")) << testing::PrintToString(record.longest.ran);
     EXPECT_TRUE(ranContains(record.longest, "queuedWorkAndTimersAreNamedAfterTheWorkTheyRan"))
         << testing::PrintToString(record.longest.ran);
+}
+
+// A turn that sleeps was blocked, not running; one that works until the thread has run 60 ms of its own
+// ran at least that on a processor (the thread's own clock, whatever the machine's load).
+TEST(MainThreadTurnWatch, aTurnTellsItsTimeOnAProcessorFromItsTimeBlocked) {
+    QtMainQueue queue;
+    MainThreadTurnWatch watch(20ms);
+    bool slept = false;
+    queue.post([&slept] {
+        std::this_thread::sleep_for(200ms);
+        slept = true;
+    });
+    runUntil([&] { return slept; });
+    MainThreadTurnWatch::Record record = watch.take();
+    EXPECT_GE(record.longest.busy, 200ms);
+    EXPECT_LT(record.longest.onProcessor, 100ms);
+    EXPECT_GE(record.longest.own() - record.longest.onProcessor, 100ms);
+
+    bool worked = false;
+    queue.post([&worked] {
+        const auto threadTime = [] {
+            timespec now{};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+        };
+        const auto start = threadTime();
+        volatile unsigned long sum = 0;
+        while (threadTime() - start < 60ms) {
+            for (int i = 0; i < 1000; ++i) {
+                sum = sum + static_cast<unsigned long>(i);
+            }
+        }
+        worked = true;
+    });
+    runUntil([&] { return worked; });
+    record = watch.take();
+    EXPECT_GE(record.longest.onProcessor, 50ms);
+    EXPECT_LE(record.longest.onProcessor, record.longest.own());
 }
 
 TEST(MainThreadTurnWatch, waitingInANestedLoopAndTimeOutsideTheLoopAreNoTurn) {

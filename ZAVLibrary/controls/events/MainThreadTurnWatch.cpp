@@ -90,6 +90,7 @@ void MainThreadTurnWatch::eventStarted(const QObject* receiver, int type) {
     account(now);
     if (open_.empty() && turnBusy_ == Clock::duration::zero()) {
         turnWaitStart_ = processorWait_.waited();
+        turnRunStart_ = processorWait_.ran();
     }
     // A loop that waited delivers what woke it (the dispatcher says it is awake only afterwards).
     waiting_ = false;
@@ -161,6 +162,7 @@ void MainThreadTurnWatch::checkpoint(bool willWait) {
     baseDepth_ = open_.size();
     if (!open_.empty()) {
         turnWaitStart_ = processorWait_.waited();
+        turnRunStart_ = processorWait_.ran();
     }
 }
 
@@ -188,7 +190,10 @@ void MainThreadTurnWatch::finishTurn(Clock::time_point now) {
     if (listed || longest) {
         const auto waited =
             std::chrono::duration_cast<Clock::duration>(processorWait_.waited() - turnWaitStart_);
-        Turn turn{turnBusy_, std::clamp(waited, Clock::duration::zero(), turnBusy_), now, {}};
+        const auto ran = std::chrono::duration_cast<Clock::duration>(processorWait_.ran() - turnRunStart_);
+        const Clock::duration waitedInTurn = std::clamp(waited, Clock::duration::zero(), turnBusy_);
+        Turn turn{turnBusy_, waitedInTurn, std::clamp(ran, Clock::duration::zero(), turnBusy_ - waitedInTurn),
+                  now, {}};
         for (const Cost& cost : turnCosts_) {
             const OpenEvent& event = cost.event;
             std::string ran = formatMilliseconds(cost.time) + " " +

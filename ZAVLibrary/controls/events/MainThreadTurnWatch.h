@@ -28,11 +28,12 @@ public:
     static constexpr const char* kVariable = "ZAV_TURN_WATCH";
 
     // One turn: how long the loop was busy, how much of that the thread waited for a processor (a
-    // loaded machine's share), and its costliest events as "12.3 ms Class 'name' Type (queued work)",
-    // longest first.
+    // loaded machine's share) and how much it ran on one (the rest it was blocked: a file written, a
+    // lock), and its costliest events as "12.3 ms Class 'name' Type (queued work)", longest first.
     struct Turn {
         Clock::duration busy{};
         Clock::duration waited{};
+        Clock::duration onProcessor{};
         Clock::time_point ended;
         std::vector<std::string> ran;
 
@@ -105,6 +106,7 @@ private:
     Clock::duration turnBusy_{};
     ProcessorWait processorWait_;
     std::chrono::nanoseconds turnWaitStart_{};
+    std::chrono::nanoseconds turnRunStart_{};
     std::vector<Cost> turnCosts_; // the costliest events of the turn under way, longest first
     Record record_;
 };
