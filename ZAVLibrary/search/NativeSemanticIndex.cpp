@@ -288,7 +288,12 @@ NativeSemanticIndex::NativeSemanticIndex(MainQueue& clock, std::optional<std::fi
     }
 }
 
-NativeSemanticIndex::~NativeSemanticIndex() = default;
+NativeSemanticIndex::~NativeSemanticIndex() {
+    // Each waiting task wakes at once, finds the index gone and ends.
+    for (const Job<void>& release : idleReleases_) {
+        release.cancel();
+    }
+}
 
 Task<void> NativeSemanticIndex::saveCache() {
     auto self = shared_from_this();
@@ -575,7 +580,9 @@ void NativeSemanticIndex::releaseIfIdleNow(int token) {
 
 void NativeSemanticIndex::finishUse() {
     ++uses_;
-    spawn(*environment_.releaseExecutor, idleReleaseTask(weak_from_this(), &clock_, idleRelease_, uses_));
+    std::erase_if(idleReleases_, [](const Job<void>& release) { return release.isDone(); });
+    idleReleases_.push_back(
+        spawn(*environment_.releaseExecutor, idleReleaseTask(weak_from_this(), &clock_, idleRelease_, uses_)));
 }
 
 Task<void> NativeSemanticIndex::idleReleaseTask(std::weak_ptr<NativeSemanticIndex> index, MainQueue* clock,

@@ -171,6 +171,9 @@ private:
     std::optional<std::filesystem::path> legacyCacheURL_;
     std::chrono::duration<double> idleRelease_;
     int uses_ = 0;
+    // The idle-release tasks still waiting (on the index's executor); the index cuts their waits short as
+    // it goes, so that none is left asleep on a clock that may stop before its time comes.
+    std::vector<Job<void>> idleReleases_;
 };
 
 } // namespace zav
