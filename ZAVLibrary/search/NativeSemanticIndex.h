@@ -143,8 +143,6 @@ private:
     void releaseIfIdleNow(int token);
     void finishUse();
     std::vector<float> wordPart(std::string_view text) const;
-    static Task<void> idleReleaseTask(std::weak_ptr<NativeSemanticIndex> index, MainQueue* clock,
-                                      std::chrono::duration<double> delay, int token);
 
     MainQueue& clock_;
     Environment environment_;
@@ -171,9 +169,6 @@ private:
     std::optional<std::filesystem::path> legacyCacheURL_;
     std::chrono::duration<double> idleRelease_;
     int uses_ = 0;
-    // The idle-release tasks still waiting (on the index's executor); the index cuts their waits short as
-    // it goes, so that none is left asleep on a clock that may stop before its time comes.
-    std::vector<Job<void>> idleReleases_;
 };
 
 } // namespace zav
