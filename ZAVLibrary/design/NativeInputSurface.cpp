@@ -48,10 +48,14 @@ NativeInputSurface::NativeInputSurface(QLineEdit& field, QWidget* parent)
     : NativeSurface(PaletteRole::fixed, NativePalette::inputFill(), 10, false, false, parent)
     , field_(&field) {
     setBorderColour(NativePalette::separator());
-    connect(qApp, &QApplication::focusChanged, this, [this] { updateFocusBorder(); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] { updateFocusBorder(); });
 }
 
-NativeInputSurface::~NativeInputSurface() = default;
+NativeInputSurface::~NativeInputSurface() {
+    // The field goes with the surface's children, after this surface is no longer one, and gives up the
+    // focus on its way: that change is not for this surface to draw.
+    QObject::disconnect(focusWatch_);
+}
 
 bool NativeInputSurface::isFieldFocused() const {
     const QLineEdit* field = field_.data();

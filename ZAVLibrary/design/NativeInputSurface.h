@@ -66,6 +66,8 @@ protected:
 private:
     QPointer<QLineEdit> field_;
     std::optional<InputPlacement> placement_;
+    // Undone first thing in the destructor: the field, deleted after it as a child, moves the focus.
+    QMetaObject::Connection focusWatch_;
 };
 
 // Styles `field` (13-pt system font, no frame or background, no focus ring), puts it on a new input

@@ -94,8 +94,10 @@ std::size_t usableProcessors() {
 ThreadPool& ThreadPool::shared() {
     // libcrypto keeps per-thread state that a thread frees when it ends, but only while libcrypto itself
     // has not been cleaned up at exit. Starting libcrypto before the pool makes its exit cleanup run after
-    // the pool's threads have ended, so their state is freed rather than left behind.
-    static const bool cryptoStarted = OPENSSL_init_crypto(0, nullptr) == 1;
+    // the pool's threads have ended, so their state is freed rather than left behind. Its configuration is
+    // read here too, on this thread: read by the first digest of a pool thread, it left that thread an
+    // error state that nothing freed.
+    static const bool cryptoStarted = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
     (void)cryptoStarted;
     static ThreadPool pool(std::max<std::size_t>(2, usableProcessors()));
     return pool;

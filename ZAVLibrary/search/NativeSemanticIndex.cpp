@@ -575,22 +575,18 @@ void NativeSemanticIndex::releaseIfIdleNow(int token) {
 
 void NativeSemanticIndex::finishUse() {
     ++uses_;
-    spawn(*environment_.releaseExecutor, idleReleaseTask(weak_from_this(), &clock_, idleRelease_, uses_));
-}
-
-Task<void> NativeSemanticIndex::idleReleaseTask(std::weak_ptr<NativeSemanticIndex> index, MainQueue* clock,
-                                                std::chrono::duration<double> delay, int token) {
-    try {
-        co_await sleepFor(*clock, delay);
-    } catch (const CancellationError&) {
-        // A sleep cut short goes on to the check all the same.
-    }
-    const std::shared_ptr<NativeSemanticIndex> alive = index.lock();
-    if (!alive) {
-        co_return;
-    }
-    co_await resumeOn(*alive->executor_);
-    alive->releaseIfIdleNow(token);
+    // A timer of the clock rather than a task asleep on it: a timer that never fires (the clock stops at
+    // quit) is dropped with what it holds, where a sleeping task's frame would be left behind.
+    const std::weak_ptr<NativeSemanticIndex> index = weak_from_this();
+    Executor* releaser = environment_.releaseExecutor;
+    const int token = uses_;
+    (void)clock_.after(idleRelease_, [index, releaser, token] {
+        releaser->execute([index, token] {
+            if (const std::shared_ptr<NativeSemanticIndex> alive = index.lock()) {
+                alive->executor_->execute([alive, token] { alive->releaseIfIdleNow(token); });
+            }
+        });
+    });
 }
 
 std::vector<float> NativeSemanticIndex::wordPart(std::string_view text) const {

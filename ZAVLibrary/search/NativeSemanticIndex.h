@@ -143,8 +143,6 @@ private:
     void releaseIfIdleNow(int token);
     void finishUse();
     std::vector<float> wordPart(std::string_view text) const;
-    static Task<void> idleReleaseTask(std::weak_ptr<NativeSemanticIndex> index, MainQueue* clock,
-                                      std::chrono::duration<double> delay, int token);
 
     MainQueue& clock_;
     Environment environment_;

@@ -274,7 +274,7 @@ NativeTabButton::NativeTabButton(QWidget* parent)
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QPointer<NativeTabButton> self(this);
-    hover_ = new NativeHoverTracker(*this, [self](bool) {
+    hover_ = std::make_unique<NativeHoverTracker>(*this, [self](bool) {
         if (self) {
             self->hoverChanged();
         }

@@ -161,7 +161,7 @@ private:
     double dragOffset_ = 0;
     double shownOffset_ = 0;
     bool pressTracking_ = false;
-    NativeHoverTracker* hover_ = nullptr;
+    std::unique_ptr<NativeHoverTracker> hover_;
     QPointer<QVariantAnimation> settle_;
 };
 

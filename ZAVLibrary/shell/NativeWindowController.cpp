@@ -151,6 +151,11 @@ NativeWindowController::NativeWindowController(std::shared_ptr<NativeLibraryMode
 
 NativeWindowController::~NativeWindowController() {
     shutdown();
+    // The guide's segments belong to the window: in the header they go with it, anywhere else (off the
+    // guide screens the header gives them back without a parent) here.
+    if (guideBar_ && !guideBar_->parent()) {
+        delete guideBar_;
+    }
     if (keyMonitorInstalled_ && qApp) {
         qApp->removeEventFilter(this);
     }

@@ -64,6 +64,14 @@ void setPrivateHome(const std::filesystem::path& home) {
     ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
 }
 
+// The main queue lives as long as the process, as the program's own entry has it: work a closed session
+// left on threads of its own (an analysis ending on the audio index's queue) still hands its end to it
+// after the session has gone, and a session started after it runs on the same queue.
+QtMainQueue& processQueue() {
+    static QtMainQueue queue(QApplication::instance());
+    return queue;
+}
+
 } // namespace
 
 RunningApplication::RunningApplication()
@@ -73,7 +81,7 @@ RunningApplication::RunningApplication(std::shared_ptr<testing::TemporaryFolder>
                                        std::vector<std::string> moreTones)
     : home_(home ? std::move(home) : std::make_shared<testing::TemporaryFolder>("running-home"))
     , sounds_(home_->path() / "Sounds")
-    , queue_(QApplication::instance()) {
+    , queue_(processQueue()) {
     setPrivateHome(home_->path());
     // The program times its main thread's turns; each test prints them and fails on a freeze.
     ::setenv(MainThreadTurnWatch::kVariable, "1", 1);

@@ -133,7 +133,7 @@ private:
     std::filesystem::path sounds_;
     std::vector<std::string> names_;
     testing::ScriptedPrompts prompts_;
-    QtMainQueue queue_;
+    QtMainQueue& queue_; // the process's (processQueue)
     std::unique_ptr<AppDelegate> delegate_;
 };
 

@@ -207,7 +207,9 @@ protected:
 
     std::unique_ptr<const WordNetTable> fromBytes(const std::string& data) {
         std::vector<std::uint32_t> words((data.size() + 3) / 4, 0);
-        std::memcpy(words.data(), data.data(), data.size());
+        if (!data.empty()) {
+            std::memcpy(words.data(), data.data(), data.size()); // an empty vector's data() may be null
+        }
         return WordNetTable::fromBytes(std::move(words), data.size());
     }
 

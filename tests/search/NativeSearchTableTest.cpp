@@ -137,7 +137,8 @@ TEST(NativeSearchTable, wordsAnsweredSliceBySliceFromManyThreadsAnswerAsAllAtOnc
     ThreadPool pool(8);
     std::size_t answered = 0;
     for (const char* query : {"metal door", "metl", "heavy explosoin", "glass", "m", "\"glass bottle\""}) {
-        const NativeSearchScorer scorer(t::interpreted(query));
+        const NativeSearchPlan plan = t::interpreted(query); // the scorer's questions point into it
+        const NativeSearchScorer scorer(plan);
         const NativeSearchWordIndex whole(*table, scorer.wordQuestions());
         NativeSearchWordIndex bySlice(*table, scorer.wordQuestions(), nullptr,
                                       NativeSearchWordIndex::Answering::bySlice);

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace zav {
 
 namespace {
@@ -62,11 +64,19 @@ pickSoundsInAlert(NativeSoundPickerSource& source, const QString& message, const
         for (const QString& button : request.buttons) {
             alert.addButton(button);
         }
+        // The dialog that shows the holder owns it from then on; one answered without showing it (a
+        // scripted answer) leaves it here, and it goes, handing the picker back, when the answer is in.
+        std::unique_ptr<PickerHolder> holder;
         if (request.accessory != nullptr) {
-            alert.accessory = new PickerHolder(*request.accessory);
+            holder = std::make_unique<PickerHolder>(*request.accessory);
+            alert.accessory = holder.get();
         }
         alert.initialFocus = request.initialFocus;
-        return present ? present(alert) : alert.runModal();
+        const int response = present ? present(alert) : alert.runModal();
+        if (holder && (alert.accessory == nullptr || alert.accessory->parent() != nullptr)) {
+            (void)holder.release(); // shown: its dialog has it, or has deleted it already
+        }
+        return response;
     });
 }
 

@@ -77,7 +77,16 @@ public:
     }
 
     void publish(const StudioChange& change) {
-        std::erase_if(observers_, [](const Observer& observer) { return observer.owner.expired(); });
+        // The dropping waits while an outer broadcast runs (a callback may broadcast again): that one
+        // walks the list by position, which a drop would shift under it.
+        if (publishing_ == 0) {
+            std::erase_if(observers_, [](const Observer& observer) { return observer.owner.expired(); });
+        }
+        ++publishing_;
+        const struct Finished {
+            int& depth;
+            ~Finished() { --depth; }
+        } finished{publishing_};
         const std::size_t count = observers_.size();
         for (std::size_t i = 0; i < count; ++i) {
             // Copied: a callback may add observers, which moves the list.
@@ -94,6 +103,7 @@ private:
         Callback callback;
     };
     std::vector<Observer> observers_;
+    int publishing_ = 0; // broadcasts running, the outer ones among them
 };
 
 } // namespace zav

@@ -326,6 +326,7 @@ TEST_F(ReposDownloadsTest, trashAsksStopsPlaybackAndMovesSoundAndSidecar) {
     EXPECT_FALSE(fs::exists(downloadsFolder() / "Rain.provenance.json"));
     EXPECT_TRUE(page->downloads().empty());
     EXPECT_TRUE(scanStarted());
+    model->onTransport = nullptr; // it reads this test's variables, which the model outlives
 }
 
 TEST_F(ReposDownloadsTest, copyAllCreditsPutsTheReportOnTheClipboardOnceEnabled) {

@@ -190,10 +190,12 @@ TEST_F(LibrarySoundTest, aSoundFileBecomesOneRecordingLayerOfAtMostThirtySeconds
     EXPECT_NEAR(harness.session.document().sources.at(layer.id).duration(), 30.0, 1e-9);
 
     // The same sound again is another sound.
+    // (Copied first: the mix they are read from is replaced.)
     const std::string first = mix.id;
+    const std::string firstLayer = layer.id;
     ASSERT_TRUE(harness.session.openLibrarySound({"Rain.wav", "Rain"}, access()));
     EXPECT_NE(harness.session.mix().id, first);
-    EXPECT_NE(harness.session.mix().layers[0].id, layer.id);
+    EXPECT_NE(harness.session.mix().layers[0].id, firstLayer);
 }
 
 TEST_F(LibrarySoundTest, aFileStudioSavedReopensItsStoredSoundWithAllItsLayers) {
