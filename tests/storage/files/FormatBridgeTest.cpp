@@ -418,16 +418,22 @@ TEST_F(FormatBridgeTest, trimmingDeletesTheOldestCafFilesUntilWithinFourGibibyte
     EXPECT_EQ(FormatBridge::trimConversionCache(sounds_ / "no such folder", 0), 0u);
 }
 
-TEST_F(FormatBridgeTest, aNewCopyTrimsTheRealCacheOldestFirst) {
-    if (!hasConverter_) {
-        GTEST_SKIP() << "ffmpeg is not installed";
-    }
+// The real conversion cache, emptied, then holding two 2 GiB copies: "old.caf" and the younger "newer.caf".
+fs::path cacheHoldingTwoOldCopies() {
     const fs::path folder = FormatBridge::conversionCacheFolder();
     fs::remove_all(folder);
     fs::create_directories(folder);
     const std::time_t now = std::time(nullptr);
     makeSparseFile(folder / "old.caf", 2 * kGiB, now - 100);
     makeSparseFile(folder / "newer.caf", 2 * kGiB, now - 50);
+    return folder;
+}
+
+TEST_F(FormatBridgeTest, aNewCopyTrimsTheRealCacheOldestFirst) {
+    if (!hasConverter_) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    const fs::path folder = cacheHoldingTwoOldCopies();
 
     ::setenv("ZAV_LOG_STDERR", "1", 1);
     ::testing::internal::CaptureStderr();
@@ -443,12 +449,7 @@ TEST_F(FormatBridgeTest, aNewCopyTrimsTheRealCacheOldestFirst) {
 }
 
 TEST_F(FormatBridgeTest, copiesMadeForACallerWhoTrimsLeaveTheCacheUntilTheCallerTrimsIt) {
-    const fs::path folder = FormatBridge::conversionCacheFolder();
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const std::time_t now = std::time(nullptr);
-    makeSparseFile(folder / "old.caf", 2 * kGiB, now - 100);
-    makeSparseFile(folder / "newer.caf", 2 * kGiB, now - 50);
+    const fs::path folder = cacheHoldingTwoOldCopies();
     const fs::path source = sounds_ / "made here.ogg";
     std::ofstream(source) << "not decoded: the writer below makes the copy";
     int writes = 0;
