@@ -391,43 +391,67 @@ void setPartialFileJournal(const std::filesystem::path& folder) {
 
 namespace {
 
-// Removes the partial file a dead writer's note names, when it is still one under a partial-copy name.
-bool removeNotedPartialFile(const std::string& text) {
+// What the sweep made of a dead writer's note: its target removed, its target gone (or never ours: the
+// note can go), or kept for a later start because the target's folder cannot be opened now (a drive that
+// is away, a folder without access, an I/O error) or the target could not be removed.
+enum class NotedTarget { removed, gone, kept };
+
+// Opens the folder a note's target lies in; -1 (errno set) when it cannot be opened now.
+int openNotedParent(const std::filesystem::path& target) {
+    return ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The partial file a dead writer's note names: removed when it is still one under a partial-copy name and
+// no writer locks it.
+NotedTarget removeNotedPartialFile(const std::string& text) {
     const std::filesystem::path partial(text);
     const std::string name = partial.filename().string();
     if (!partial.is_absolute() || !isPartialCopyName(name)) {
-        return false;
+        return NotedTarget::gone; // cut short before the file was made: nothing was
     }
-    const int parentFd = ::open(partial.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parentFd = openNotedParent(partial);
     if (parentFd < 0) {
-        return false;
+        return NotedTarget::kept;
     }
+    NotedTarget outcome = NotedTarget::kept;
     struct stat found {};
-    const bool removed = ::fstatat(parentFd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISREG(found.st_mode) && isUnlockedFile(parentFd, name.c_str()) &&
-                         ::unlinkat(parentFd, name.c_str(), 0) == 0;
+    if (::fstatat(parentFd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        outcome = errno == ENOENT ? NotedTarget::gone : NotedTarget::kept;
+    } else if (!S_ISREG(found.st_mode)) {
+        outcome = NotedTarget::gone; // something else took the name
+    } else if (isUnlockedFile(parentFd, name.c_str())) {
+        if (::unlinkat(parentFd, name.c_str(), 0) == 0) {
+            outcome = NotedTarget::removed;
+        } else if (errno == ENOENT) {
+            outcome = NotedTarget::gone;
+        }
+    }
     ::close(parentFd);
-    return removed;
+    return outcome;
 }
 
-// Removes the folder a dead writer's note names: only that very folder (its device and inode as noted),
-// named with a UUID at its end and held by no one; one noted before its identity was known only when empty
-// (a kill came between making it and noting it).
-bool removeNotedFolder(const std::string& text) {
+// The folder a dead writer's note names: removed only when it is that very folder (its device and inode
+// as noted), named with a UUID at its end and held by no one; one noted before its identity was known only
+// when empty (a kill came between making it and noting it).
+NotedTarget removeNotedFolder(const std::string& text) {
     const std::size_t lineEnd = text.find('\n');
     const std::filesystem::path folder(text.substr(0, lineEnd));
     const std::string name = folder.filename().string();
-    if (!folder.is_absolute() || name.size() < 36 || !isUpperCaseUuidText(std::string_view(name).substr(name.size() - 36))) {
-        return false;
+    if (!folder.is_absolute() || name.size() < 36 ||
+        !isUpperCaseUuidText(std::string_view(name).substr(name.size() - 36))) {
+        return NotedTarget::gone;
     }
-    const int parentFd = ::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parentFd = openNotedParent(folder);
     if (parentFd < 0) {
-        return false;
+        return NotedTarget::kept;
     }
     const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    bool removed = false;
+    NotedTarget outcome = NotedTarget::kept;
     struct stat info {};
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0) {
+    if (fd < 0) {
+        // Gone, or something that is not a folder at its name now.
+        outcome = errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? NotedTarget::gone : NotedTarget::kept;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0) {
         unsigned long long device = 0;
         unsigned long long inode = 0;
         const bool identified = lineEnd != std::string::npos &&
@@ -436,16 +460,21 @@ bool removeNotedFolder(const std::string& text) {
             inode == static_cast<unsigned long long>(info.st_ino)) {
             // Removed while locked, so that a maker locking it after us sees it gone.
             std::error_code error;
-            removed = std::filesystem::remove_all(folder, error) > 0 && !error;
-        } else if (!identified) {
-            removed = ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+            std::filesystem::remove_all(folder, error);
+            outcome = error ? NotedTarget::kept : NotedTarget::removed;
+        } else if (identified) {
+            outcome = NotedTarget::gone; // another folder at its name
+        } else if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0) {
+            outcome = NotedTarget::removed;
+        } else if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT) {
+            outcome = NotedTarget::gone; // not the empty folder a kill could have left
         }
     }
     if (fd >= 0) {
         ::close(fd);
     }
     ::close(parentFd);
-    return removed;
+    return outcome;
 }
 
 } // namespace
@@ -461,6 +490,7 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
         return 0;
     }
     std::size_t removed = 0;
+    std::size_t kept = 0;
     while (const dirent* entry = ::readdir(listing)) {
         const bool ofFile = isNoteName(entry->d_name, kNotePrefix);
         if (!ofFile && !isNoteName(entry->d_name, kFolderNotePrefix)) {
@@ -480,11 +510,19 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
         std::string text(4096, '\0');
         const ssize_t got = ::pread(noteFd, text.data(), text.size(), 0);
         text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        if (ofFile ? removeNotedPartialFile(text) : removeNotedFolder(text)) {
+        const NotedTarget outcome = got < 0                ? NotedTarget::kept
+                                    : text.empty()         ? NotedTarget::gone
+                                    : ofFile               ? removeNotedPartialFile(text)
+                                                           : removeNotedFolder(text);
+        if (outcome == NotedTarget::removed) {
             ++removed;
         }
-        // Removed while locked: a writer that made this name and locks it after us sees it gone.
-        ::unlinkat(::dirfd(listing), entry->d_name, 0);
+        if (outcome == NotedTarget::kept) {
+            ++kept; // a later start tries again; the lock goes with the descriptor
+        } else {
+            // Removed while locked: a writer that made this name and locks it after us sees it gone.
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+        }
         ::close(noteFd);
     }
     ::closedir(listing);
@@ -492,6 +530,11 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
         systemLog(LogCategory::diagnostics, LogLevel::notice,
                   "removed " + std::to_string(removed) + " unfinished file(s) or folder(s) noted in " +
                       folder.string());
+    }
+    if (kept > 0) {
+        systemLog(LogCategory::diagnostics, LogLevel::notice,
+                  "kept " + std::to_string(kept) + " note(s) in " + folder.string() +
+                      " whose unfinished file or folder cannot be reached now");
     }
     return removed;
 }
@@ -641,6 +684,39 @@ bool removeStalePartialCopyAt(int folderFd, const char* name, std::chrono::secon
         return false;
     }
     return ::unlinkat(folderFd, name, 0) == 0;
+}
+
+std::size_t removeUnlockedFiles(const std::filesystem::path& folder,
+                                const std::function<bool(std::string_view name)>& isOurs,
+                                std::chrono::seconds minimumAge) {
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) {
+        return 0;
+    }
+    DIR* listing = ::fdopendir(folderFd);
+    if (listing == nullptr) {
+        ::close(folderFd);
+        return 0;
+    }
+    const std::time_t latestChange = std::time(nullptr) - static_cast<std::time_t>(minimumAge.count());
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat info {};
+        if (!isOurs(entry->d_name) ||
+            ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_mtime > latestChange) {
+            continue;
+        }
+        if (isUnlockedFile(::dirfd(listing), entry->d_name) && ::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(listing);
+    if (removed > 0) {
+        systemLog(LogCategory::diagnostics, LogLevel::notice,
+                  "removed " + std::to_string(removed) + " unfinished file(s) in " + folder.string());
+    }
+    return removed;
 }
 
 std::optional<std::filesystem::path> setAsideUnreadableFile(const std::filesystem::path& file,

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -256,7 +257,7 @@ TEST(StateFiles, theUsersFilesFollowTheUmask) {
 
 // A partial file is noted in the journal while written, in any folder: the start's sweep of the journal
 // removes the one a kill left and its note, and keeps a running writer's file and note, a person's file a
-// note may name, and a partial locked by a writer that took no note.
+// note may name, and a partial locked by a writer that took no note (with the note, until it is gone).
 TEST(StateFiles, theJournalNamesWhatAKillLeftInAnyFolder) {
     const fs::path journal = freshFolder("journal");
     const fs::path chosen = freshFolder("chosen folder");
@@ -273,16 +274,23 @@ TEST(StateFiles, theJournalNamesWhatAKillLeftInAnyFolder) {
     writeFileAtomically(chosen / "Door.wav", "the person's");
     plant("aaaaaaaaaaaaaaaa", chosen / "Door.wav");
     setPartialFileJournal({});
-    const LockedPartialFile unnoted(chosen);
-    plant("bbbbbbbbbbbbbbbb", unnoted.path());
+    auto unnoted = std::make_unique<LockedPartialFile>(chosen);
+    const fs::path unnotedPath = unnoted->path();
+    plant("bbbbbbbbbbbbbbbb", unnotedPath);
     plant("cccccccccccccccc", chosen / ".zav-partial-gone1234");
 
     EXPECT_EQ(removeJournaledPartialFiles(journal), 1u);
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_TRUE(fs::exists(running->path()));
-    EXPECT_TRUE(fs::exists(unnoted.path()));
+    EXPECT_TRUE(fs::exists(unnotedPath));
     EXPECT_TRUE(fs::exists(chosen / "Door.wav"));
-    EXPECT_EQ(namesIn(journal).size(), 1u) << "only the running writer's note is left";
+    const std::vector<std::string> left = namesIn(journal);
+    EXPECT_EQ(left.size(), 2u) << "the running writer's note, and the one of a file still held";
+    EXPECT_TRUE(std::find(left.begin(), left.end(), "partial-bbbbbbbbbbbbbbbb.note") != left.end());
+
+    unnoted.reset();
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 0u);
+    EXPECT_EQ(namesIn(journal).size(), 1u) << "a note goes once the file it names is gone";
 
     fs::rename(running->path(), chosen / "Export.wav");
     running->release();
@@ -387,6 +395,56 @@ TEST(StateFiles, aNotedFolderGoesAfterAKillAndNoFolderThatOnlyLooksLikeIt) {
     EXPECT_FALSE(fs::exists(held)) << "a folder goes with all it holds when its holder ends";
     EXPECT_TRUE(namesIn(journal).empty());
     setPartialFileJournal({});
+}
+
+// A drive that is away at a start: the notes of what a kill left on it stay while their folder cannot be
+// opened (gone, a file at its place, a link that leads nowhere), and the start after the drive is back
+// removes the leftovers and then the notes, leaving the person's files there as they were.
+TEST(StateFiles, aNoteWhoseFolderCannotBeOpenedStaysUntilItsTargetIsGoneFromAFolderThatExists) {
+    const fs::path journal = freshFolder("away-journal");
+    const fs::path drive = freshFolder("away-drive");
+    const fs::path projects = drive / "Projects";
+    fs::create_directories(projects);
+    writeFileAtomically(projects / "Door.wav", "the person's");
+    setPartialFileJournal(journal);
+    const fs::path partial = test::killedPartialCopy(projects, "half a package");
+    ASSERT_FALSE(partial.empty());
+    const test::ProcessAtWork exporting(
+        [&projects](const test::ProcessAtWork::Answer& answer) {
+            const LockedFolder staging(projects, ".zavproj-", FolderNote::journal);
+            writeFileAtomically(staging.path() / "audio" / "Door.wav", std::string(4096, 'a'));
+            answer({staging.path().string()});
+        },
+        test::ProcessAtWork::Ending::killed);
+    const fs::path staging = exporting.path(0);
+    ASSERT_TRUE(fs::exists(staging / "audio" / "Door.wav"));
+    setPartialFileJournal({});
+    const std::vector<std::string> notes = namesIn(journal);
+    ASSERT_EQ(notes.size(), 2u);
+
+    const fs::path away = drive / "unmounted";
+    fs::rename(projects, away);
+    const std::vector<std::pair<const char*, std::function<void()>>> unreachable = {
+        {"missing", [] {}},
+        {"a file at the folder's place", [&] { writeFileAtomically(projects, "not a folder"); }},
+        {"a link that loops", [&] { fs::create_symlink(projects, projects); }},
+        {"a link to nowhere", [&] { fs::create_symlink(drive / "no drive", projects); }},
+    };
+    for (const auto& [what, make] : unreachable) {
+        make();
+        EXPECT_EQ(removeJournaledPartialFiles(journal), 0u) << what;
+        EXPECT_EQ(namesIn(journal), notes) << what;
+        fs::remove(projects);
+    }
+    EXPECT_TRUE(fs::exists(away / partial.filename()));
+    EXPECT_TRUE(fs::exists(away / staging.filename() / "audio" / "Door.wav"));
+
+    fs::rename(away, projects);
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 2u);
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_TRUE(namesIn(journal).empty());
+    EXPECT_EQ(namesIn(projects), std::vector<std::string>{"Door.wav"});
 }
 
 // ---- Killed during an atomic write -------------------------------------------------------------------
