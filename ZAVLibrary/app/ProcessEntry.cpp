@@ -13,6 +13,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "storage/app/ApplicationFolders.h"
+#include "storage/files/FormatBridge.h"
 
 #include <QApplication>
 #include <QFont>
@@ -48,6 +49,7 @@ int runApplication(int argc, char** argv) {
     }
     // Before anything is written: private folders, and no temporary files left by an earlier crash.
     prepareApplicationFolders();
+    FormatBridge::removeUnfinishedConversions();
 
     NativeApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zav-library"));
