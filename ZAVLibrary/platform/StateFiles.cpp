@@ -4,6 +4,7 @@
 #include "platform/SystemLog.h"
 #include "platform/Uuid.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -489,8 +490,14 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
         ::close(folderFd);
         return 0;
     }
-    std::size_t removed = 0;
-    std::size_t kept = 0;
+    // The notes of dead writers, each locked by us until it is dealt with.
+    struct DeadNote {
+        std::string name;
+        bool ofFile = false;
+        int fd = -1;
+        std::string text;
+    };
+    std::vector<DeadNote> notes;
     while (const dirent* entry = ::readdir(listing)) {
         const bool ofFile = isNoteName(entry->d_name, kNotePrefix);
         if (!ofFile && !isNoteName(entry->d_name, kFolderNotePrefix)) {
@@ -510,10 +517,36 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
         std::string text(4096, '\0');
         const ssize_t got = ::pread(noteFd, text.data(), text.size(), 0);
         text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        const NotedTarget outcome = got < 0                ? NotedTarget::kept
-                                    : text.empty()         ? NotedTarget::gone
-                                    : ofFile               ? removeNotedPartialFile(text)
-                                                           : removeNotedFolder(text);
+        notes.push_back({entry->d_name, ofFile, got < 0 ? -1 : noteFd, std::move(text)});
+        if (got < 0) {
+            ::close(noteFd); // unreadable now: left for a later start
+        }
+    }
+    // Folders first: a partial file noted inside a folder that is gone with it (a package's staging
+    // folder) is gone too, though its own folder can no longer be opened.
+    std::stable_partition(notes.begin(), notes.end(), [](const DeadNote& note) { return !note.ofFile; });
+    std::vector<std::string> sweptFolders;
+    std::size_t removed = 0;
+    std::size_t kept = 0;
+    for (const DeadNote& note : notes) {
+        if (note.fd < 0) {
+            ++kept;
+            continue;
+        }
+        NotedTarget outcome = NotedTarget::gone;
+        if (!note.text.empty() && note.ofFile) {
+            const bool inSweptFolder =
+                std::any_of(sweptFolders.begin(), sweptFolders.end(), [&note](const std::string& swept) {
+                    return note.text.size() > swept.size() && note.text.starts_with(swept) &&
+                           note.text[swept.size()] == '/';
+                });
+            outcome = inSweptFolder ? NotedTarget::gone : removeNotedPartialFile(note.text);
+        } else if (!note.text.empty()) {
+            outcome = removeNotedFolder(note.text);
+            if (outcome != NotedTarget::kept) {
+                sweptFolders.push_back(note.text.substr(0, note.text.find('\n')));
+            }
+        }
         if (outcome == NotedTarget::removed) {
             ++removed;
         }
@@ -521,9 +554,9 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
             ++kept; // a later start tries again; the lock goes with the descriptor
         } else {
             // Removed while locked: a writer that made this name and locks it after us sees it gone.
-            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+            ::unlinkat(::dirfd(listing), note.name.c_str(), 0);
         }
-        ::close(noteFd);
+        ::close(note.fd);
     }
     ::closedir(listing);
     if (removed > 0) {

@@ -399,7 +399,8 @@ TEST(StateFiles, aNotedFolderGoesAfterAKillAndNoFolderThatOnlyLooksLikeIt) {
 
 // A drive that is away at a start: the notes of what a kill left on it stay while their folder cannot be
 // opened (gone, a file at its place, a link that leads nowhere), and the start after the drive is back
-// removes the leftovers and then the notes, leaving the person's files there as they were.
+// removes the leftovers and then the notes (also that of a partial file in a folder that went), leaving
+// the person's files there as they were.
 TEST(StateFiles, aNoteWhoseFolderCannotBeOpenedStaysUntilItsTargetIsGoneFromAFolderThatExists) {
     const fs::path journal = freshFolder("away-journal");
     const fs::path drive = freshFolder("away-drive");
@@ -413,6 +414,7 @@ TEST(StateFiles, aNoteWhoseFolderCannotBeOpenedStaysUntilItsTargetIsGoneFromAFol
         [&projects](const test::ProcessAtWork::Answer& answer) {
             const LockedFolder staging(projects, ".zavproj-", FolderNote::journal);
             writeFileAtomically(staging.path() / "audio" / "Door.wav", std::string(4096, 'a'));
+            const LockedPartialFile copying(staging.path() / "audio");
             answer({staging.path().string()});
         },
         test::ProcessAtWork::Ending::killed);
@@ -420,7 +422,7 @@ TEST(StateFiles, aNoteWhoseFolderCannotBeOpenedStaysUntilItsTargetIsGoneFromAFol
     ASSERT_TRUE(fs::exists(staging / "audio" / "Door.wav"));
     setPartialFileJournal({});
     const std::vector<std::string> notes = namesIn(journal);
-    ASSERT_EQ(notes.size(), 2u);
+    ASSERT_EQ(notes.size(), 3u) << "the partial beside the folder, the folder and the partial in it";
 
     const fs::path away = drive / "unmounted";
     fs::rename(projects, away);
@@ -440,7 +442,7 @@ TEST(StateFiles, aNoteWhoseFolderCannotBeOpenedStaysUntilItsTargetIsGoneFromAFol
     EXPECT_TRUE(fs::exists(away / staging.filename() / "audio" / "Door.wav"));
 
     fs::rename(away, projects);
-    EXPECT_EQ(removeJournaledPartialFiles(journal), 2u);
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 2u) << "the partial in the folder goes with it";
     EXPECT_FALSE(fs::exists(partial));
     EXPECT_FALSE(fs::exists(staging));
     EXPECT_TRUE(namesIn(journal).empty());
