@@ -116,16 +116,29 @@ private:
     std::vector<std::filesystem::path> paths_;
 };
 
+// A temporary's own name: `prefix`, a new UUID and `suffix` (".zav-wav-" and none for a Studio export).
+struct PartialName {
+    std::string prefix;
+    std::string suffix;
+};
+
 // What a copy killed in the middle leaves: a child process writes half of `bytes` under a locked partial
-// name in `folder`, as the program's copies do, and is killed with SIGKILL before it finishes. The path
-// of the leftover (empty when the child could not make it). Its writer is gone, so its lock is gone too.
-inline std::filesystem::path killedPartialCopy(const std::filesystem::path& folder, std::string_view bytes) {
+// name in `folder` (a partial-copy name, or `named`), as the program's writers do, and is killed with
+// SIGKILL before it finishes. The path of the leftover (empty when the child could not make it). Its writer
+// is gone, so its lock is gone too.
+inline std::filesystem::path killedPartialCopy(const std::filesystem::path& folder, std::string_view bytes,
+                                               const std::optional<PartialName>& named = std::nullopt) {
     const ProcessAtWork copying(
         [&](const ProcessAtWork::Answer& answer) {
-            const LockedPartialFile partial(folder);
-            const int fd = ::open(partial.path().c_str(), O_WRONLY | O_CLOEXEC);
+            std::optional<LockedPartialFile> partial;
+            if (named) {
+                partial.emplace(folder, named->prefix, named->suffix);
+            } else {
+                partial.emplace(folder);
+            }
+            const int fd = ::open(partial->path().c_str(), O_WRONLY | O_CLOEXEC);
             if (fd >= 0 && ::write(fd, bytes.data(), bytes.size() / 2) >= 0) {
-                answer({partial.path().string()});
+                answer({partial->path().string()});
             }
         },
         ProcessAtWork::Ending::killed);
