@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PartialFileNames.h"
 #include "platform/StateFiles.h"
 #include "platform/Uuid.h"
 
@@ -213,7 +214,7 @@ public:
                   const LockedFolder staging(folder, ".zavproj-", FolderNote::journal);
                   std::filesystem::create_directories(staging.path() / "audio");
                   const LockedPartialFile copying(staging.path() / "audio");
-                  const LockedPartialFile packing(folder);
+                  const LockedPartialFile packing(folder, ".Other-", ".zavproj-partial");
                   answer({staging.path().string(), packing.path().string()});
               },
               Ending::heldUntilDropped) {}
@@ -223,8 +224,9 @@ public:
 };
 
 // What a killed package export can leave at the top of `folder`: staging folders (".zavproj-" and a UUID)
-// and partial files, and the files and bytes in them all; the paths in `except` (what another copy is
-// writing, the person's look-alikes) are not counted.
+// and partial packages (a full stop, the stem, a hyphen, a UUID and ".zavproj-partial"), and the files and
+// bytes in them all; the paths in `except` (what another copy is writing, the person's look-alikes) are not
+// counted.
 struct PackageLeftovers {
     std::size_t folders = 0;
     std::size_t partials = 0;
@@ -247,7 +249,7 @@ inline PackageLeftovers packageLeftoversIn(const std::filesystem::path& folder,
             ++leftovers.folders;
             leftovers.files += inside.files;
             leftovers.bytes += inside.bytes;
-        } else if (entry.is_regular_file(error) && isPartialCopyName(name)) {
+        } else if (entry.is_regular_file(error) && isPartialPackage(name)) {
             ++leftovers.partials;
             ++leftovers.files;
             leftovers.bytes += entry.file_size(error);
