@@ -5,6 +5,7 @@
 #include "controls/events/NativeApplication.h"
 #include "controls/events/QtMainQueue.h"
 #include "platform/AllocatorTuning.h"
+#include "platform/BackgroundFileWriter.h"
 #include "platform/Places.h"
 #include "platform/ThreadPool.h"
 #include "projects/ProjectTransfer.h"
@@ -104,6 +105,8 @@ int runApplication(int argc, char** argv) {
     // process's static objects: no more work starts, and what runs ends first.
     ThreadPool::shared().close();
     ThreadPool::shared().waitUntilIdle();
+    // Everything saved before the quit is on disk when the program returns.
+    BackgroundFileWriter::shared().flush();
     return status;
 }
 

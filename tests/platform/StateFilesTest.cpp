@@ -517,55 +517,68 @@ std::string content(char fill, std::size_t size) {
 constexpr std::size_t kOldSize = 96 << 10;
 constexpr std::size_t kNewSize = (160 << 10) + 17;
 
+// Written on the caller's thread or by the background writer, which the writer process asks far faster
+// than the disk takes: a kill at any moment leaves the old or the new content whole.
 TEST(StateFilesKill, killAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextStartNoTemporary) {
-    const fs::path folder = freshFolder("kill");
-    const fs::path target = folder / "library-index.json";
-    const std::string kOld = content('a', kOldSize);
-    const std::string kNew = content('b', kNewSize);
-    writeFileAtomically(target, kOld);
-    const fs::path side = folder.parent_path() / "kill-side";
-    fs::create_directories(side);
-    const fs::path ready = side / "ready";
-    const std::string child = ZAV_ATOMIC_WRITE_CHILD;
-    std::vector<std::string> arguments{child, target.string(), ready.string(), std::to_string(kOldSize),
-                                       std::to_string(kNewSize)};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    const struct {
+        const char* how;
+        const char* mode;
+        int rounds;
+    } writers[] = {{"on the caller's thread", "", 200}, {"by the background writer", "background", 100}};
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.how);
+        const fs::path folder = freshFolder(std::string("kill ") + writer.mode);
+        const fs::path target = folder / "library-index.json";
+        const std::string kOld = content('a', kOldSize);
+        const std::string kNew = content('b', kNewSize);
+        writeFileAtomically(target, kOld);
+        const fs::path side = folder.parent_path() / "kill-side";
+        fs::create_directories(side);
+        const fs::path ready = side / "ready";
+        const std::string child = ZAV_ATOMIC_WRITE_CHILD;
+        std::vector<std::string> arguments{child, target.string(), ready.string(), std::to_string(kOldSize),
+                                           std::to_string(kNewSize)};
+        if (*writer.mode != '\0') {
+            arguments.emplace_back(writer.mode);
+        }
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
 
-    std::mt19937 random(20);
-    int sawNew = 0;
-    int leftTemporary = 0;
-    for (int round = 0; round < 200; ++round) {
-        pid_t writer = 0;
-        fs::remove(ready);
-        ASSERT_EQ(posix_spawn(&writer, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-        // Once the writer runs, kill it at a random moment of its next few writes.
-        for (int wait = 0; wait < 24'000 && !fs::exists(ready); ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20'000));
-        ::kill(writer, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-        const std::string now = readFile(target);
-        ASSERT_TRUE(now == kOld || now == kNew) << "round " << round << ": " << now.size() << " bytes";
-        sawNew += now == kNew ? 1 : 0;
-        leftTemporary += namesIn(folder).size() > 1 ? 1 : 0;
-        // The next start, a minute later.
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            if (entry.path() != target) {
-                makeOld(entry.path());
+        std::mt19937 random(20);
+        int sawNew = 0;
+        int leftTemporary = 0;
+        for (int round = 0; round < writer.rounds; ++round) {
+            pid_t child_pid = 0;
+            fs::remove(ready);
+            ASSERT_EQ(posix_spawn(&child_pid, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+            // Once the writer runs, kill it at a random moment of its next few writes.
+            for (int wait = 0; wait < 24'000 && !fs::exists(ready); ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 20'000));
+            ::kill(child_pid, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child_pid, &status, 0), child_pid);
+            const std::string now = readFile(target);
+            ASSERT_TRUE(now == kOld || now == kNew) << "round " << round << ": " << now.size() << " bytes";
+            sawNew += now == kNew ? 1 : 0;
+            leftTemporary += namesIn(folder).size() > 1 ? 1 : 0;
+            // The next start, a minute later.
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (entry.path() != target) {
+                    makeOld(entry.path());
+                }
+            }
+            removeStaleTemporaryFiles(folder, true);
+            ASSERT_EQ(namesIn(folder), std::vector<std::string>{"library-index.json"}) << "round " << round;
         }
-        removeStaleTemporaryFiles(folder, true);
-        ASSERT_EQ(namesIn(folder), std::vector<std::string>{"library-index.json"}) << "round " << round;
+        // The kills landed both between writes and inside them.
+        EXPECT_GT(sawNew, 0);
+        EXPECT_GT(leftTemporary, 0);
     }
-    // The kills landed both between writes and inside them.
-    EXPECT_GT(sawNew, 0);
-    EXPECT_GT(leftTemporary, 0);
 }
 
 } // namespace
