@@ -61,7 +61,8 @@ public:
     LockedPartialFile(int folderFd, const std::filesystem::path& shownFolder);
     // The same under the name `prefix`, a new UUID (upper-case) and `suffix`, for a temporary whose name
     // its format or its readers fix ("<UUID>.wav", ".preparing-<UUID>.wav"). Locked and noted in the
-    // journal alike; only the journal's sweep knows these names, the sweeps of whole folders do not.
+    // journal alike; only the journal's sweep knows these names, the sweeps of whole folders do not. A
+    // prefix or suffix holding "/" is refused (std::filesystem::filesystem_error, as when no file can be made).
     LockedPartialFile(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix);
     LockedPartialFile(const LockedPartialFile&) = delete;
     LockedPartialFile& operator=(const LockedPartialFile&) = delete;
@@ -98,13 +99,13 @@ void setPartialFileJournal(const std::filesystem::path& folder);
 
 // The start's sweep of the journal `folder`: for every note whose writer is gone (its lock is free), removes
 // the partial file it names when that is still there under a partial-copy name or a name holding an
-// upper-case UUID (holdsUpperCaseUuid), a regular file locked by no
-// writer, or the noted folder (see LockedFolder) when it is still there, locked by no one and the very
-// folder noted (the same device and inode; one noted before that was known goes only when empty). A note
-// goes only once its target is gone from a folder that could be opened (or was never ours); one whose
-// folder cannot be opened now (a drive that is away, no access, an I/O error), whose target is still held
-// or could not be removed stays for the next start. Notes of writers still running, in this or another
-// copy of the program, stay. How many partial files and folders were removed.
+// upper-case UUID (holdsUpperCaseUuid), a regular file locked by no writer, or the noted folder (see
+// LockedFolder) when it is still there, locked by no one and the very folder noted (the same device and
+// inode; one noted before that was known goes only when empty). A note goes only once its target is gone
+// from a folder that could be opened (or was never ours); one whose folder cannot be opened now (a drive
+// that is away, no access, an I/O error), whose target is still held or could not be removed stays for the
+// next start. Notes of writers still running, in this or another copy of the program, stay. How many
+// partial files and folders were removed.
 std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder);
 
 // Whether a LockedFolder is noted in the journal of partial files as well: for a folder made among the
