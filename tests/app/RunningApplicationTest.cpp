@@ -2678,6 +2678,14 @@ TEST_F(NewcomerSession, undoAIChangesOnTheSoundOpenedAgainFromRecentPutsItBackAn
     undoAIChangesAfterOpeningAgainSteps(app());
 }
 
+TEST_F(NewcomerSession, undoAIChangesPutsBackTheSoundAsExportedAfterAReverseAToneALengthAndAnotherTake) {
+    undoAIChangesPutsBackTheSoundHeardSteps(app());
+}
+
+TEST_F(NewcomerSession, undoAIChangesIsOfferedOnEachSoundTheAIChangedWhenItIsOpenedAgain) {
+    undoAIChangesOnEverySoundTheAIChangedSteps(app());
+}
+
 TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothingCanBeGenerated) {
     RunningApplication& running = app();
     const QString before = running.window().screen();
