@@ -596,8 +596,7 @@ void undoAIChangesOnEverySoundTheAIChangedSteps(RunningApplication& running) {
     if (::testing::Test::HasFatalFailure()) {
         return;
     }
-    ASSERT_TRUE(running.waitFor([&] { return content->undoPill().isVisible(); }))
-        << "the first sound the AI changed keeps its Undo AI Changes";
+    ASSERT_TRUE(content->undoPill().isVisible()) << "the first sound the AI changed keeps its Undo AI Changes";
     running.click(content->undoPill());
     ASSERT_TRUE(running.waitFor([&] { return page->session().mix().layers == a.layers; }));
     EXPECT_LT(nullDifference(aHeard, exportTheSound(running, *page, "sound-a-undone")), -90);
@@ -608,8 +607,7 @@ void undoAIChangesOnEverySoundTheAIChangedSteps(RunningApplication& running) {
     if (::testing::Test::HasFatalFailure()) {
         return;
     }
-    ASSERT_TRUE(running.waitFor([&] { return content->undoPill().isVisible(); }))
-        << "the second sound keeps its Undo AI Changes";
+    ASSERT_TRUE(content->undoPill().isVisible()) << "the second sound keeps its Undo AI Changes";
     running.click(content->undoPill());
     EXPECT_TRUE(running.waitFor([&] { return layerIDs(page->session().mix()) == layerIDs(b); }));
     running.settle();
