@@ -641,7 +641,12 @@ public:
 
     std::size_t dimension() const override { return encoder_.dimension(); }
     std::int64_t revision() const override { return revision_; }
+    // No vector for a text without a single piece (empty, blanks, punctuation dropped by cleaning): the
+    // model would place the bare class and separator tokens somewhere, which means nothing.
     std::optional<std::vector<double>> vector(std::string_view text) const override {
+        if (encoder_.tokenizer().encode(text, 3).size() < 3) {
+            return std::nullopt;
+        }
         const std::vector<float> values = encoder_.encode(text);
         return std::vector<double>(values.begin(), values.end());
     }

@@ -3,6 +3,7 @@
 #include "platform/SentenceEncoder.h"
 #include "platform/TextEmbedding.h"
 #include "platform/TestRun.h"
+#include "TrainedModelSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,23 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-bool modelsRequired() {
-    return !environment("ZAV_TEST_MODELS_REQUIRED").empty();
-}
-
-// Why the trained model cannot be had here, for a skip: the hub's own sentence, or the cache.
-std::string missingModelReason() {
-    const std::string hub = environment("ZAV_MODEL_HUB");
-    if (!hub.empty() && hub != "answers") {
-        return hub;
-    }
-    return "the model is not in the hub's cache";
-}
+using test::environmentText;
+using test::trainedModelsRequired;
 
 void writeText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -75,11 +61,7 @@ protected:
     void SetUp() override {
         const auto snapshot = modelHubSnapshot(kDefaultSentenceModel);
         if (!snapshot) {
-            if (modelsRequired()) {
-                FAIL() << std::string(kDefaultSentenceModel) << " is not in the model hub's cache, though the hub "
-                       << "answers (scripts/fetch-models fetches it)";
-            }
-            GTEST_SKIP() << missingModelReason();
+            ZAV_REQUIRE_TRAINED_MODEL(std::string(kDefaultSentenceModel) + " in the model hub's cache");
         }
         folder = *snapshot;
         encoder.emplace(SentenceEncoder::load(folder));
@@ -87,9 +69,9 @@ protected:
 
     // The reference outputs of the model's own library, or none (the test then failed or skipped).
     std::optional<nlohmann::json> reference(const std::vector<std::string>& texts) {
-        const std::string python = environment("ZAV_TEST_PYTHON");
+        const std::string python = environmentText("ZAV_TEST_PYTHON");
         if (python.empty()) {
-            if (modelsRequired()) {
+            if (trainedModelsRequired()) {
                 ADD_FAILURE() << "no Python environment for the reference outputs (scripts/python-env makes it)";
             } else {
                 skipReason = "no Python environment for the reference outputs (scripts/python-env makes it)";

@@ -1,4 +1,5 @@
 #include "search/NativeSemanticIndex.h"
+#include "TrainedModelSupport.h"
 
 #include "platform/LanguageServices.h"
 #include "search/NativeQueryTranslation.h"
@@ -706,12 +707,20 @@ TEST_F(NativeSemanticIndexTest, runsOnItsOwnSerialQueueWithSearchesAtTheSameTime
     ASSERT_TRUE(main.runUntil([&] { return reliefs == 1; }));
 }
 
-// The checks a user would notice, with the machine's own English embeddings and translator.
-class NativeSemanticIndexWithSystemModels : public ::testing::Test {
+// The checks a user would notice, with the machine's own English embeddings and translator: the trained
+// sentence model (true) and WordNet's in its place (false).
+class NativeSemanticIndexWithSystemModels : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        setTrainedSentenceModelAbsentForTesting(!GetParam());
+        if (GetParam() && !englishSentenceModelStatus().trained) {
+            ZAV_REQUIRE_TRAINED_MODEL("the trained sentence model");
+        }
         if (!englishSentenceEmbedding() || !englishWordEmbedding()) {
             GTEST_SKIP() << "the English word table is not built here";
+        }
+        if (GetParam() != englishSentenceModelStatus().trained) {
+            FAIL() << englishSentenceModelStatus().explanation;
         }
         folder =
             fs::temp_directory_path() / ("semantic-system-test-" + std::to_string(::getpid()) + "-" +
@@ -739,6 +748,7 @@ protected:
         }
         index.reset();
         fs::remove_all(folder);
+        setTrainedSentenceModelAbsentForTesting(false);
     }
 
     NativeSemanticIndex::Result search(const std::string& query) {
@@ -775,7 +785,7 @@ protected:
     std::vector<Document> documents;
 };
 
-TEST_F(NativeSemanticIndexWithSystemModels, automobileFindsTheCarSounds) {
+TEST_P(NativeSemanticIndexWithSystemModels, automobileFindsTheCarSounds) {
     const auto result = search("automobile");
     ASSERT_TRUE(result.available);
     const auto names = ranked(result);
@@ -789,7 +799,7 @@ TEST_F(NativeSemanticIndexWithSystemModels, automobileFindsTheCarSounds) {
     }
 }
 
-TEST_F(NativeSemanticIndexWithSystemModels, dogRanksThePuppyBarkAboveTheDoor) {
+TEST_P(NativeSemanticIndexWithSystemModels, dogRanksThePuppyBarkAboveTheDoor) {
     const auto result = search("dog");
     const auto names = ranked(result);
     const auto puppy = std::find(names.begin(), names.end(), "Puppy Bark");
@@ -800,7 +810,7 @@ TEST_F(NativeSemanticIndexWithSystemModels, dogRanksThePuppyBarkAboveTheDoor) {
     }
 }
 
-TEST_F(NativeSemanticIndexWithSystemModels, aSpanishQueryFindsTheDogSoundsThroughTranslation) {
+TEST_P(NativeSemanticIndexWithSystemModels, aSpanishQueryFindsTheDogSoundsThroughTranslation) {
     if (translationAvailability("es", "en") != TranslationAvailability::installed) {
         GTEST_SKIP() << "the Spanish–English pair of the translator is not installed";
     }
@@ -819,6 +829,9 @@ TEST_F(NativeSemanticIndexWithSystemModels, aSpanishQueryFindsTheDogSoundsThroug
     ASSERT_FALSE(names.empty()) << outcome.text;
     EXPECT_TRUE(names.front() == "Puppy Bark" || names.front() == "Hound Growl Angry") << names.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(SentenceModels, NativeSemanticIndexWithSystemModels, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "trained" : "wordNet"; });
 
 } // namespace
 } // namespace zav
