@@ -641,6 +641,11 @@ public:
 
     std::size_t dimension() const override { return encoder_.dimension(); }
     std::int64_t revision() const override { return revision_; }
+    // The trained model's cosines of related sound names sit lower than the usual floors (0.44 with a word
+    // part, 0.34 without) expect: measured on recorded game sounds (bench/SemanticSearchEvaluation), 0.20
+    // with WordNet's word part lets the meaning search answer where the usual floor left it mute, with no
+    // query lost; without the word part the floor keeps the usual ratio.
+    std::optional<double> scoreFloor(bool withWordPart) const override { return withWordPart ? 0.20 : 0.15; }
     // No vector for a text without a single piece (empty, blanks, punctuation dropped by cleaning): the
     // model would place the bare class and separator tokens somewhere, which means nothing.
     std::optional<std::vector<double>> vector(std::string_view text) const override {

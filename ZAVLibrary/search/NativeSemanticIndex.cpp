@@ -188,7 +188,7 @@ namespace {
 // selectSemanticScores over (document index, score) records, reading each id from the documents.
 std::unordered_map<std::string, double>
 selectScoresByIndex(std::vector<std::pair<std::size_t, double>> records,
-                    const std::vector<NativeSemanticIndex::Document>& documents, bool wordModelLoaded) {
+                    const std::vector<NativeSemanticIndex::Document>& documents, double floor) {
     std::unordered_map<std::string, double> selected;
     if (records.empty()) {
         return selected;
@@ -198,7 +198,7 @@ selectScoresByIndex(std::vector<std::pair<std::size_t, double>> records,
         best = std::max(best, record.second);
     }
     const double threshold =
-        std::max(best - kThresholdWindow, wordModelLoaded ? kFloorWithWords : kFloorWithoutWords);
+        std::max(best - kThresholdWindow, floor);
     std::erase_if(records, [threshold](const auto& record) { return !(record.second >= threshold); });
     std::sort(records.begin(), records.end(), [&documents](const auto& a, const auto& b) {
         if (a.second != b.second) {
@@ -530,7 +530,8 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
             records.emplace_back(k, scores[k]);
         }
     }
-    co_return Result{true, selectScoresByIndex(std::move(records), documents, wordModel != nullptr)};
+    const double floor = sentenceModel->scoreFloor(withWords).value_or(withWords ? kFloorWithWords : kFloorWithoutWords);
+    co_return Result{true, selectScoresByIndex(std::move(records), documents, floor)};
 }
 
 void NativeSemanticIndex::load() {

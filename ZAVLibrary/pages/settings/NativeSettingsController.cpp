@@ -17,6 +17,7 @@
 #include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/SettingsPreferences.h"
 #include "pages/settings/SettingsSections.h"
+#include "platform/TextEmbedding.h"
 #include "platform/FileManager.h"
 #include "platform/LoginItem.h"
 #include "platform/StoredCallback.h"
@@ -330,6 +331,13 @@ void NativeSettingsController::refreshSection(std::size_t index) {
                                                     : QString());
         sourceName_->setText(QString::fromStdString(summary.name));
         sourceCount_->setText(QString::fromStdString(summary.count));
+        // The model loads at the first search: what Settings says then changes from "loaded at the first
+        // search" to what happened.
+        if (meaningModel_ != nullptr && meaningModelNote_ != nullptr) {
+            const SentenceModelStatus meaning = englishSentenceModelStatus();
+            meaningModel_->setText(QString::fromStdString(meaning.model));
+            meaningModelNote_->setText(QString::fromStdString(meaning.explanation));
+        }
         revealSource_->setEnabled(summary.revealEnabled);
         revealSource_->setToolTip(summary.revealEnabled ? QString()
                                                         : QStringLiteral("Choose a source folder first."));

@@ -94,6 +94,9 @@ public:
     NativeOpticalLabel& sourcePath() const { return inSection("library", sourcePath_); }
     NativeOpticalLabel& sourceName() const { return inSection("library", sourceName_); }
     NativeOpticalLabel& sourceCount() const { return inSection("library", sourceCount_); }
+    // The sentence model of search by meaning, and why it is the one (under the row).
+    NativeLabel& meaningModel() const { return inSection("library", meaningModel_); }
+    NativeLabel& meaningModelNote() const { return inSection("library", meaningModelNote_); }
     NativeButton& revealSource() const { return inSection("library", revealSource_); }
 
     // What a control does when the person changes it.
@@ -249,6 +252,8 @@ private:
     NativeOpticalLabel* sourcePath_ = nullptr;
     NativeOpticalLabel* sourceName_ = nullptr;
     NativeOpticalLabel* sourceCount_ = nullptr;
+    NativeLabel* meaningModel_ = nullptr;
+    NativeLabel* meaningModelNote_ = nullptr;
     NativeButton* revealSource_ = nullptr;
     std::map<std::string, QWidget*> pages_;
     // The sections' pages lie on one another in this grid, one shown at a time.

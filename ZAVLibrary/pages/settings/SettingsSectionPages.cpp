@@ -20,6 +20,7 @@
 #include "pages/settings/NativeSymbolField.h"
 #include "pages/settings/SettingsPreferences.h"
 #include "platform/StoredCallback.h"
+#include "platform/TextEmbedding.h"
 #include "player/OutputDevices.h"
 #include "quicksearch/NativeBackgroundPolicy.h"
 #include "quicksearch/NativeBackgroundStatusView.h"
@@ -568,7 +569,20 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() 
         makeDescribedRow(QStringLiteral("Duplicates"),
                          QStringLiteral("Find sounds stored more than once, by listening, and keep the best copy."),
                          std::move(duplicates))));
-    return settingsViews(std::move(sourceGroup), std::move(maintenance));
+    // Which sentence model search by meaning runs on, and why (a trained model, or WordNet's stand-in).
+    const SentenceModelStatus meaning = englishSentenceModelStatus();
+    auto meaningModel = std::make_unique<NativeLabel>();
+    meaningModel->setFont(systemFont(13));
+    meaningModel->setTextColour(NativePalette::textSecondary());
+    meaningModel->setObjectName(QStringLiteral("meaningModel"));
+    meaningModel->setText(QString::fromStdString(meaning.model));
+    meaningModel_ = meaningModel.get();
+    auto meaningNote = captionNote(QString::fromStdString(meaning.explanation), QStringLiteral("meaningModelNote"));
+    meaningModelNote_ = meaningNote.get();
+    auto meaningGroup = makeGroup(
+        settingsViews(makeValueRow(QStringLiteral("Search by meaning"), std::move(meaningModel), nullptr)), QString(),
+        std::move(meaningNote));
+    return settingsViews(std::move(sourceGroup), std::move(maintenance), std::move(meaningGroup));
 }
 
 } // namespace zav

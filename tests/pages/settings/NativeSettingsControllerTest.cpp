@@ -7,6 +7,7 @@
 #include "pages/settings/SettingsSections.h"
 #include "platform/LoginItem.h"
 #include "platform/NumberFormat.h"
+#include "platform/TextEmbedding.h"
 #include "quicksearch/NativeBackgroundStatusView.h"
 
 #include <QAbstractSlider>
@@ -107,6 +108,25 @@ TEST_F(SettingsPageFixture, whatReachesASectionBeforeItsTurnBuildsItOnceAndNothi
     queue.runPending();
     EXPECT_EQ(builtSections(settings).size(), settingsSections().size());
     EXPECT_EQ(settings.section(), "library");
+}
+
+TEST_F(SettingsPageFixture, theLibrarySectionSaysWhichModelSearchesByMeaningAndWhy) {
+    // WordNet's stand-in, as on a machine without the trained model; its reason stands under the row.
+    setTrainedSentenceModelAbsentForTesting(true);
+    EXPECT_EQ(page().meaningModel().text(), QStringLiteral("WordNet"));
+    EXPECT_EQ(page().meaningModelNote().text().toStdString(),
+              "Smart search uses WordNet's word senses: the trained sentence model is switched off.");
+    // A folder chosen for the model that holds none is named; a refresh shows the new state.
+    const std::filesystem::path chosen = folder / "Models" / "empty";
+    std::filesystem::create_directories(chosen);
+    setTrainedSentenceModelAbsentForTesting(false);
+    setSentenceModelFolder(chosen);
+    page().refresh();
+    EXPECT_EQ(page().meaningModel().text(), QStringLiteral("WordNet"));
+    EXPECT_EQ(page().meaningModelNote().text().toStdString(),
+              "Smart search uses WordNet's word senses: the folder " + chosen.string() +
+                  " holds no sentence model (model.safetensors).");
+    setSentenceModelFolder(std::nullopt);
 }
 
 TEST_F(SettingsPageFixture, sectionsBuiltLaterShowWhatTheLastRefreshWouldHaveShown) {
