@@ -53,6 +53,9 @@ struct SentenceModelStatus {
 };
 SentenceModelStatus englishSentenceModelStatus();
 
+// The key of the library model's state under which the folder the person chose is kept (a path).
+inline constexpr std::string_view kSentenceModelFolderStateKey = "native:sentence-model-folder";
+
 // The folder of a trained sentence model the person chose (none: the model hub's cache). The next
 // englishSentenceEmbedding() loads from there; a model already handed out stays valid for its holder.
 void setSentenceModelFolder(std::optional<std::filesystem::path> folder);

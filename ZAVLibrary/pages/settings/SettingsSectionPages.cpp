@@ -516,6 +516,13 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups
     return settingsViews(std::move(quick), std::move(permissions), std::move(trouble));
 }
 
+void NativeSettingsController::useSentenceModelFolder(std::optional<std::filesystem::path> folder) {
+    model_.setStateValue(std::string(kSentenceModelFolderStateKey), folder ? nlohmann::json(folder->string())
+                                                                           : nlohmann::json(nullptr));
+    setSentenceModelFolder(std::move(folder));
+    refresh();
+}
+
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() {
     auto icon = std::make_unique<SettingsFolderIcon>();
     auto name = std::make_unique<NativeOpticalLabel>();
@@ -579,9 +586,22 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() 
     meaningModel_ = meaningModel.get();
     auto meaningNote = captionNote(QString::fromStdString(meaning.explanation), QStringLiteral("meaningModelNote"));
     meaningModelNote_ = meaningNote.get();
+    auto chooseModel = settingsButton(QStringLiteral("Choose model folder…"), QStringLiteral("folder"), [this] {
+        if (onChooseSentenceModelFolder) {
+            if (std::optional<std::filesystem::path> folder = onChooseSentenceModelFolder()) {
+                useSentenceModelFolder(std::move(folder));
+            }
+        }
+    }, QStringLiteral("chooseMeaningModel"));
+    chooseMeaningModel_ = chooseModel.get();
+    auto hubModel = settingsButton(QStringLiteral("Use the hub's model"), QString(),
+                                   [this] { useSentenceModelFolder(std::nullopt); }, QStringLiteral("useHubMeaningModel"));
+    useHubMeaningModel_ = hubModel.get();
+    auto modelActions = settingsLine(8, {chooseModel.release(), hubModel.release(), new NativeSettingsSpacer});
     auto meaningGroup = makeGroup(
-        settingsViews(makeValueRow(QStringLiteral("Search by meaning"), std::move(meaningModel), nullptr)), QString(),
-        std::move(meaningNote));
+        settingsViews(makeValueRow(QStringLiteral("Search by meaning"), std::move(meaningModel), nullptr),
+                      makeRow(nullptr, std::move(modelActions), false)),
+        QString(), std::move(meaningNote));
     return settingsViews(std::move(sourceGroup), std::move(maintenance), std::move(meaningGroup));
 }
 

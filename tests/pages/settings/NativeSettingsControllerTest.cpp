@@ -116,16 +116,26 @@ TEST_F(SettingsPageFixture, theLibrarySectionSaysWhichModelSearchesByMeaningAndW
     EXPECT_EQ(page().meaningModel().text(), QStringLiteral("WordNet"));
     EXPECT_EQ(page().meaningModelNote().text().toStdString(),
               "Smart search uses WordNet's word senses: the trained sentence model is switched off.");
-    // A folder chosen for the model that holds none is named; a refresh shows the new state.
+    EXPECT_FALSE(page().useHubMeaningModel().isEnabled()) << "no folder chosen yet";
+    // A folder chosen for the model that holds none is named, and kept in the state for the next start.
     const std::filesystem::path chosen = folder / "Models" / "empty";
     std::filesystem::create_directories(chosen);
     setTrainedSentenceModelAbsentForTesting(false);
-    setSentenceModelFolder(chosen);
+    page().onChooseSentenceModelFolder = [chosen] { return std::optional<std::filesystem::path>(chosen); };
     page().refresh();
+    ASSERT_TRUE(page().chooseMeaningModel().isEnabled());
+    page().chooseMeaningModel().click();
     EXPECT_EQ(page().meaningModel().text(), QStringLiteral("WordNet"));
     EXPECT_EQ(page().meaningModelNote().text().toStdString(),
               "Smart search uses WordNet's word senses: the folder " + chosen.string() +
                   " holds no sentence model (model.safetensors).");
+    EXPECT_EQ(stored(std::string(kSentenceModelFolderStateKey)), chosen.string());
+    // Back to the hub's cache.
+    ASSERT_TRUE(page().useHubMeaningModel().isEnabled());
+    page().useHubMeaningModel().click();
+    EXPECT_FALSE(page().useHubMeaningModel().isEnabled());
+    EXPECT_EQ(page().meaningModelNote().text().toStdString(), englishSentenceModelStatus().explanation);
+    EXPECT_EQ(page().meaningModelNote().text().indexOf(QString::fromStdString(chosen.string())), -1);
     setSentenceModelFolder(std::nullopt);
 }
 
