@@ -688,7 +688,9 @@ std::string shortModelName(std::string_view name) {
 
 // The trained sentence model: where it is looked for, what was loaded and why.
 struct TrainedSentenceState {
-    std::mutex mutex;
+    std::mutex loadMutex; // held while a model loads
+    std::mutex mutex;     // held briefly, for the fields below
+    std::uint64_t generation = 0; // raised by every change of where the model is looked for
     std::optional<std::filesystem::path> chosenFolder;
     bool absentForTesting = false;
     bool loaded = false;                               // looked up since the last change of the above
@@ -735,31 +737,50 @@ std::string describedSource(const TrainedSentenceState& state) {
 
 std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
     TrainedSentenceState& state = trainedState();
-    const std::lock_guard lock(state.mutex);
-    if (state.loaded) {
-        return state.model;
+    // One load at a time; the status, read from the main thread, never waits for a load.
+    const std::lock_guard loading(state.loadMutex);
+    std::filesystem::path folder;
+    std::string name;
+    std::string source;
+    std::uint64_t generation = 0;
+    {
+        const std::lock_guard lock(state.mutex);
+        if (state.loaded) {
+            return state.model;
+        }
+        SentenceModelStatus absent;
+        const std::optional<std::filesystem::path> found = trainedFolder(state, absent);
+        if (!found) {
+            state.loaded = true;
+            state.model.reset();
+            state.status = absent;
+            return nullptr;
+        }
+        folder = *found;
+        name = state.chosenFolder ? folder.filename().string() : shortModelName(kDefaultSentenceModel);
+        source = describedSource(state);
+        generation = state.generation;
     }
-    state.loaded = true;
-    state.model.reset();
-    SentenceModelStatus absent;
-    const std::optional<std::filesystem::path> folder = trainedFolder(state, absent);
-    if (!folder) {
-        state.status = absent;
-        return nullptr;
-    }
-    const std::string name = state.chosenFolder ? folder->filename().string() : shortModelName(kDefaultSentenceModel);
+    std::shared_ptr<const TrainedSentenceModel> model;
+    SentenceModelStatus status;
     try {
-        state.model = std::make_shared<const TrainedSentenceModel>(SentenceEncoder::load(*folder));
-        state.status = {name, true,
-                        "Smart search uses the trained sentence model " + name + " " + describedSource(state) + "."};
+        model = std::make_shared<const TrainedSentenceModel>(SentenceEncoder::load(folder));
+        status = {name, true, "Smart search uses the trained sentence model " + name + " " + source + "."};
     } catch (const Failure& failure) {
-        state.status = wordNetStatus(failure.message());
+        status = wordNetStatus(failure.message());
     } catch (const std::exception& error) {
-        state.status = wordNetStatus("the sentence model in " + folder->string() + " could not be loaded (" +
-                                     error.what() + ").");
+        status = wordNetStatus("the sentence model in " + folder.string() + " could not be loaded (" + error.what() +
+                               ").");
     }
-    systemLog(LogCategory::diagnostics, state.model ? LogLevel::info : LogLevel::notice, state.status.explanation);
-    return state.model;
+    systemLog(LogCategory::diagnostics, model ? LogLevel::info : LogLevel::notice, status.explanation);
+    const std::lock_guard lock(state.mutex);
+    // A choice made while the model loaded wins: the next call loads that one.
+    if (state.generation == generation) {
+        state.loaded = true;
+        state.model = model;
+        state.status = std::move(status);
+    }
+    return model;
 }
 
 } // namespace
@@ -805,6 +826,7 @@ void setSentenceModelFolder(std::optional<std::filesystem::path> folder) {
         state.chosenFolder = std::move(folder);
         state.loaded = false;
         state.model.reset();
+        ++state.generation;
     }
 }
 
@@ -873,6 +895,7 @@ void setTrainedSentenceModelAbsentForTesting(bool absent) {
         state.absentForTesting = absent;
         state.loaded = false;
         state.model.reset();
+        ++state.generation;
     }
 }
 
