@@ -2298,7 +2298,7 @@ TEST_F(NewcomerSession, anExportedSoundsFileFollowsThePersonsUmask) {
     const std::filesystem::path exported = music / "umask-export.wav";
     const test::ScopedUmask umask(027);
     // The panel is modal: while it runs, a timer chooses the file in it and accepts it, as its Save button
-    // does.
+    // does. (A panel leaves its name field as it is while the field has the focus.)
     bool chosen = false;
     QTimer chooser;
     chooser.setInterval(50);
@@ -2308,6 +2308,9 @@ TEST_F(NewcomerSession, anExportedSoundsFileFollowsThePersonsUmask) {
             return;
         }
         chooser.stop();
+        if (auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            field->clearFocus();
+        }
         panel->selectFile(QString::fromStdString(exported.string()));
         static_cast<QDialog*>(panel)->accept();
         chosen = true;
@@ -2676,6 +2679,14 @@ TEST_F(NewcomerSession, theAIsQuestionFromTheStartPageShowsAndAClickAnswersIt) {
 
 TEST_F(NewcomerSession, undoAIChangesOnTheSoundOpenedAgainFromRecentPutsItBackAndSaysSoOnlyThen) {
     undoAIChangesAfterOpeningAgainSteps(app());
+}
+
+TEST_F(NewcomerSession, undoAIChangesPutsBackTheSoundAsExportedAfterAReverseAToneALengthAndAnotherTake) {
+    undoAIChangesPutsBackTheSoundHeardSteps(app());
+}
+
+TEST_F(NewcomerSession, undoAIChangesIsOfferedOnEachSoundTheAIChangedWhenItIsOpenedAgain) {
+    undoAIChangesOnEverySoundTheAIChangedSteps(app());
 }
 
 TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothingCanBeGenerated) {
