@@ -114,19 +114,23 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
     }
     pools_ = std::make_unique<LibraryPools>(context, catalog_, *services_.desktop, tasks_, std::move(scorer));
     if (!stateDirectory) {
-        outputObserver_ = services_.player->observeDefaultOutput([weak = weak_from_this()] {
+        outputObserver_ = services_.player->observeDefaultOutput([weak = weak_from_this()](OutputChange change) {
             if (auto model = weak.lock()) {
                 ++model->outputChanges_;
-                // A preview asked for after the last reading that found the old output may already play
-                // on the new one (a click just after an output came back): it goes on. What was asked
-                // for before stops, as a change of the output ends what played on the old one.
-                const auto unchangedAt = model->outputObserver_ ? model->outputObserver_->unchangedAt() : std::nullopt;
-                const auto asked = model->transport_ ? model->transport_->playRequestedAt() : std::nullopt;
-                if (!(unchangedAt && asked && *asked > *unchangedAt && model->isPlaying())) {
-                    model->transport_->stopForOutputChange();
+                if (change == OutputChange::defaultOutput) {
+                    // A preview asked for after the old output was last known to be the default may
+                    // already play on the new one (a click just after an output came back): it goes on.
+                    // What was asked for before stops, as a change of the output ends what played on the
+                    // old one, and the status line says why.
+                    const auto unchangedAt =
+                        model->outputObserver_ ? model->outputObserver_->unchangedAt() : std::nullopt;
+                    const auto asked = model->transport_ ? model->transport_->playRequestedAt() : std::nullopt;
+                    if (!(unchangedAt && asked && *asked > *unchangedAt && model->isPlaying())) {
+                        model->transport_->stopForOutputChange();
+                    }
                 }
                 if (model->onChange) {
-                    model->onChange(); // the settings show the new output
+                    model->onChange(); // the settings show the new output or list
                 }
             }
         });

@@ -67,15 +67,23 @@ public:
     virtual void setVolume(float volume) = 0;
 };
 
-// Watches the desktop's default audio output. The callback runs on the main thread whenever the default
-// output device changes, until `stop` or destruction; after that it is never called again.
+// What changed of the desktop's outputs.
+enum class OutputChange {
+    defaultOutput, // the default output is another device (or none), or its description changed
+    outputList,    // another output came, went or changed; the default is the same
+};
+
+// Watches the desktop's default audio output and the list of outputs. The callback runs on the main
+// thread whenever either changes, until `stop` or destruction; after that it is never called again.
 class NativeOutputObserver {
 public:
     virtual ~NativeOutputObserver() = default;
     virtual void stop() = 0;
-    // While the callback runs: for an observer that reads the output now and then, when the last reading
-    // that still found the previous output was asked for (the change happened after it, so what started
-    // later may already play on the new output); none for one that hears of a change as it happens.
+    // While the callback runs: the latest time the old output was known to be the default. What was
+    // asked to play after it may already play on the new output. For an observer that reads the output
+    // now and then, when the last reading that still found it was asked for; for one that reads on the
+    // sound system's events, when the event that led to the reading arrived. None for one that hears of
+    // a change as it happens.
     virtual std::optional<MainQueue::Clock::time_point> unchangedAt() const { return std::nullopt; }
 };
 
@@ -91,9 +99,10 @@ public:
     // A stream player for a remote URL (the model accepts only web URLs).
     virtual std::unique_ptr<StreamPlayer> makeStreamPlayer(const std::string& url) = 0;
 
-    // Starts watching the default output; `onChange` is called on the main thread. The callback must not
-    // keep the model alive (hold it weakly).
-    virtual std::unique_ptr<NativeOutputObserver> observeDefaultOutput(std::function<void()> onChange) = 0;
+    // Starts watching the default output and the outputs; `onChange` is called on the main thread. The
+    // callback must not keep the model alive (hold it weakly).
+    virtual std::unique_ptr<NativeOutputObserver>
+    observeDefaultOutput(std::function<void(OutputChange)> onChange) = 0;
 
     // The content address of a render: 64 lower-case hex digits from the source's path, size and
     // modification time, the settings and the region. Never fails (a missing file enters as unknown

@@ -391,13 +391,15 @@ void PreviewTransport::togglePlayback() {
 }
 
 void PreviewTransport::stopForOutputChange() {
+    // Something the person hears, or waits to hear, is cut off: the status line says why it ended.
+    const bool cutOff = wantsPlayback_ || stream_ || (audio_.hasPlayer() && audio_.isPlaying());
     std::optional<std::string> failure;
     if (wantsPlayback_ && audio_.hasPlayer()) {
         failure = audio_.outputFailure();
     }
     stopPlayback();
-    if (failure) {
-        model_.setStatus(*failure);
+    if (cutOff) {
+        model_.setStatus(failure.value_or(kOutputChanged));
         showsOutputFailure_ = true;
         model_.notifyChange();
     }

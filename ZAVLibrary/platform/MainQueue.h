@@ -45,7 +45,8 @@ public:
     // Runs `work` every `interval` from now until the timer is cancelled.
     virtual TimerHandle every(Seconds interval, Work work) = 0;
 
-    // The queue's monotonic clock; under tests, virtual time that moves only when the test advances it.
+    // The queue's monotonic clock, read from any thread; under tests, virtual time that moves only when the
+    // test advances it.
     virtual Clock::time_point now() const = 0;
 
     // The wall-clock date matching `now()` (virtual under tests as well).

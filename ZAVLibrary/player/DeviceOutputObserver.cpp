@@ -4,26 +4,31 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zav {
 
 namespace {
 
-// One reading: the default output and how it is described now.
+// One reading: the default output and how it is described now, and every listed output.
 struct Reading {
     std::optional<std::string> uid;
     std::optional<OutputDevices::OutputDevice> device;
-    bool operator==(const Reading&) const = default;
+    std::vector<OutputDevices::OutputDevice> outputs;
+
+    bool sameDefault(const Reading& other) const { return uid == other.uid && device == other.device; }
 };
 
 Reading readDefault(OutputDevices::Backend& backend) {
     const auto snapshot = backend.snapshot();
     Reading reading;
     reading.uid = snapshot.defaultUID;
+    reading.outputs = OutputDevices::listed(snapshot.devices);
     if (reading.uid) {
-        for (auto& device : OutputDevices::listed(snapshot.devices)) {
+        for (const auto& device : reading.outputs) {
             if (device.uid == *reading.uid) {
-                reading.device = std::move(device);
+                reading.device = device;
                 break;
             }
         }
@@ -35,18 +40,21 @@ Reading readDefault(OutputDevices::Backend& backend) {
 
 // Main-thread state; the reading thread reaches it only through the main queue, holding it weakly.
 struct DeviceOutputObserver::State {
-    State(MainQueue& queue, std::shared_ptr<OutputDevices::Backend> readFrom, std::function<void()> call)
+    State(MainQueue& queue, std::shared_ptr<OutputDevices::Backend> readFrom,
+          std::function<void(OutputChange)> call)
         : mainQueue(queue)
         , backend(std::move(readFrom))
         , onChange(std::move(call)) {}
 
     MainQueue& mainQueue;
     std::shared_ptr<OutputDevices::Backend> backend;
-    std::function<void()> onChange;
+    std::function<void(OutputChange)> onChange;
     SerialQueue* reader = nullptr;
     std::optional<Reading> watched;
     MainQueue::Clock::time_point watchedAt{}; // when the reading in `watched` was asked for
     std::optional<MainQueue::Clock::time_point> unchangedAt;
+    // When the first event not yet covered by a reading begun arrived (reading on events).
+    std::optional<MainQueue::Clock::time_point> heardAt;
     TimerHandle timer;
     bool reading = false;
     bool again = false;
@@ -56,25 +64,41 @@ struct DeviceOutputObserver::State {
     // The sound system's watch: made, kept and ended on the reading thread only.
     std::shared_ptr<std::unique_ptr<AudioDeviceWatch>> watch = std::make_shared<std::unique_ptr<AudioDeviceWatch>>();
 
-    void compare(Reading now, MainQueue::Clock::time_point askedAt) {
+    void compare(Reading now, MainQueue::Clock::time_point askedAt,
+                 std::optional<MainQueue::Clock::time_point> eventAt) {
         reading = false;
         ++compared;
         if (stopped) {
             return;
         }
-        const bool changed = watched && *watched != now;
-        unchangedAt = watchedAt;
+        std::optional<OutputChange> change;
+        if (watched && !watched->sameDefault(now)) {
+            change = OutputChange::defaultOutput;
+        } else if (watched && watched->outputs != now.outputs) {
+            change = OutputChange::outputList;
+        }
+        // Told by an event, the change happened before the event arrived; read by the clock, it happened
+        // some time after the reading before this one was asked for.
+        unchangedAt = eventAt ? eventAt : std::optional<MainQueue::Clock::time_point>(watchedAt);
         watched = std::move(now);
         watchedAt = askedAt;
-        if (changed && onChange) {
+        if (change && onChange) {
             // A copy: the callback may stop the observer.
             auto callback = onChange;
-            callback();
+            callback(*change);
         }
         if (again && !stopped) {
             again = false;
             read(*this);
         }
+    }
+
+    // The sound system told of a change at `at`: a reading, or one more after the one under way.
+    static void heard(State& state, MainQueue::Clock::time_point at) {
+        if (!state.heardAt || at < *state.heardAt) {
+            state.heardAt = at;
+        }
+        read(state);
     }
 
     // Starts a reading on the reading thread; one more after it when one is under way.
@@ -89,11 +113,12 @@ struct DeviceOutputObserver::State {
         state.reading = true;
         const std::weak_ptr<State> weak = state.self;
         const MainQueue::Clock::time_point askedAt = state.mainQueue.now();
-        state.reader->execute([weak, backend = state.backend, queue = &state.mainQueue, askedAt] {
+        const std::optional<MainQueue::Clock::time_point> eventAt = std::exchange(state.heardAt, std::nullopt);
+        state.reader->execute([weak, backend = state.backend, queue = &state.mainQueue, askedAt, eventAt] {
             Reading now = readDefault(*backend);
-            queue->post([weak, now = std::move(now), askedAt]() mutable {
+            queue->post([weak, now = std::move(now), askedAt, eventAt]() mutable {
                 if (const auto alive = weak.lock()) {
-                    alive->compare(std::move(now), askedAt);
+                    alive->compare(std::move(now), askedAt, eventAt);
                 }
             });
         });
@@ -104,7 +129,8 @@ struct DeviceOutputObserver::State {
 
 DeviceOutputObserver::DeviceOutputObserver(MainQueue& mainQueue,
                                            std::shared_ptr<OutputDevices::Backend> backend,
-                                           std::function<void()> onChange, Watch watch, MainQueue::Seconds interval)
+                                           std::function<void(OutputChange)> onChange, Watch watch,
+                                           MainQueue::Seconds interval)
     : state_(std::make_shared<State>(mainQueue, std::move(backend), std::move(onChange)))
     , reader_(std::make_unique<SerialQueue>("output devices")) {
     state_->reader = reader_.get();
@@ -123,9 +149,12 @@ DeviceOutputObserver::DeviceOutputObserver(MainQueue& mainQueue,
     // The watch first, then the baseline: no change falls between the two.
     reader_->execute([weak, holder = state_->watch, watch = std::move(watch), queue = &mainQueue, interval, poll] {
         *holder = watch([weak, queue] {
-            queue->post([weak] {
+            // Stamped as the sound system tells, not when the main thread gets to it: a click in between
+            // already plays on what changed.
+            const MainQueue::Clock::time_point at = queue->now();
+            queue->post([weak, at] {
                 if (const auto state = weak.lock()) {
-                    State::read(*state);
+                    State::heard(*state, at);
                 }
             });
         });

@@ -36,7 +36,8 @@ public:
         return std::make_unique<DeviceStreamPlayer>(mainQueue_, device_, chosenOutput(), url, streams_);
     }
 
-    std::unique_ptr<NativeOutputObserver> observeDefaultOutput(std::function<void()> onChange) override {
+    std::unique_ptr<NativeOutputObserver>
+    observeDefaultOutput(std::function<void(OutputChange)> onChange) override {
         return std::make_unique<DeviceOutputObserver>(
             mainQueue_, std::make_shared<OutputDevices::DeviceBackend>(device_), std::move(onChange),
             [&device = device_](std::function<void()> changed) { return device.watchOutputs(std::move(changed)); });

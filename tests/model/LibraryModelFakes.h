@@ -224,16 +224,16 @@ private:
 
 // What a test sees of one output observer; it outlives the observer, which its model owns.
 struct FakeOutputWatch {
-    std::function<void()> onChange;
+    std::function<void(OutputChange)> onChange;
     bool stopped = false;
     bool destroyed = false;
     // What the observer answers for the last reading that still found the previous output.
     std::optional<MainQueue::Clock::time_point> unchangedAt;
 
-    // The default output changed.
-    void fire() const {
+    // The default output changed (or, with `outputList`, only the other outputs).
+    void fire(OutputChange change = OutputChange::defaultOutput) const {
         if (!stopped && !destroyed && onChange) {
-            onChange();
+            onChange(change);
         }
     }
 };
@@ -267,7 +267,8 @@ public:
         streams.push_back(stream);
         return std::make_unique<FakeStreamPlayer>(stream);
     }
-    std::unique_ptr<NativeOutputObserver> observeDefaultOutput(std::function<void()> onChange) override {
+    std::unique_ptr<NativeOutputObserver>
+    observeDefaultOutput(std::function<void(OutputChange)> onChange) override {
         auto watch = std::make_shared<FakeOutputWatch>();
         watch->onChange = std::move(onChange);
         observers.push_back(watch);

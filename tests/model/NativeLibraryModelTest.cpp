@@ -158,9 +158,30 @@ TEST_F(NativeLibraryModelTest, anOutputChangeStopsOnlyAPreviewAskedForBeforeTheO
         observer->fire();
         EXPECT_EQ(model->outputChanges(), changes + 1);
         EXPECT_EQ(model->isPlaying(), c.plays);
+        if (!c.plays) {
+            EXPECT_EQ(model->status(), PreviewTransport::kOutputChanged) << "the status line says why it ended";
+        }
         model->stopPlayback();
         queue.runPending();
     }
+
+    // Another output came or went: the list on screen follows, and the preview plays on.
+    ASSERT_TRUE(playDoor());
+    int told = 0;
+    model->onChange = [&] { ++told; };
+    const auto changes = model->outputChanges();
+    observer->unchangedAt.reset();
+    observer->fire(OutputChange::outputList);
+    EXPECT_EQ(model->outputChanges(), changes + 1);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(model->isPlaying());
+    // With nothing playing, a change of the default leaves the status line alone.
+    model->stopPlayback();
+    queue.runPending();
+    model->postStatus("Library ready");
+    observer->fire();
+    EXPECT_EQ(model->status(), "Library ready");
+    model->onChange = nullptr;
     model->shutDown();
     model.reset();
     fs::remove_all(applicationFolder());

@@ -140,7 +140,10 @@ TEST_F(Services, theObserverHearsTheDefaultOutputMoveAndGoAway) {
     device.setDevices(list);
     auto services = makeDevicePlayerServices(queue, device);
     int calls = 0;
-    auto observer = services->observeDefaultOutput([&] { ++calls; });
+    auto observer = services->observeDefaultOutput([&](OutputChange change) {
+        EXPECT_EQ(change, OutputChange::defaultOutput);
+        ++calls;
+    });
     const auto* watching = dynamic_cast<DeviceOutputObserver*>(observer.get());
     ASSERT_NE(watching, nullptr);
     ASSERT_TRUE(queue.runUntil([&] { return watching->readingsCompared() == 1; }));

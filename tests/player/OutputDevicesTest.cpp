@@ -241,7 +241,7 @@ protected:
         backend->defaultUID = "a";
     }
     std::unique_ptr<DeviceOutputObserver> observe() {
-        auto made = std::make_unique<DeviceOutputObserver>(queue, backend, [this] { ++calls; });
+        auto made = std::make_unique<DeviceOutputObserver>(queue, backend, count());
         observer = made.get();
         EXPECT_TRUE(queue.runUntil([&] { return observer->readingsCompared() == 1; })) << "the baseline";
         return made;
@@ -256,10 +256,15 @@ protected:
         std::lock_guard lock(backend->mutex);
         return backend->reads;
     }
+    // Counts changes of the default in `calls` and changes of the other outputs in `lists`.
+    std::function<void(OutputChange)> count() {
+        return [this](OutputChange change) { ++(change == OutputChange::defaultOutput ? calls : lists); };
+    }
     DeviceOutputObserver* observer = nullptr;
     ManualMainQueue queue;
     std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
     int calls = 0;
+    int lists = 0;
 };
 
 // A change is reported with the time the last reading that still found the old output was asked for:
@@ -267,7 +272,7 @@ protected:
 TEST_F(OutputObserver, aChangeTellsWhenTheOldOutputWasLastSeen) {
     std::vector<std::optional<MainQueue::Clock::time_point>> told;
     DeviceOutputObserver* watching = nullptr;
-    DeviceOutputObserver made(queue, backend, [&] { told.push_back(watching->unchangedAt()); });
+    DeviceOutputObserver made(queue, backend, [&](OutputChange) { told.push_back(watching->unchangedAt()); });
     watching = &made;
     observer = &made;
     ASSERT_TRUE(queue.runUntil([&] { return made.readingsCompared() == 1; })) << "the baseline";
@@ -282,7 +287,9 @@ TEST_F(OutputObserver, aChangeTellsWhenTheOldOutputWasLastSeen) {
     EXPECT_LT(*told[0], queue.now());
 }
 
-TEST_F(OutputObserver, callsOnADefaultChangeAndOnTheNewDefaultsOwnChangesOnly) {
+// The default's changes are told as such; every other output's (one plugged in, one unplugged, one
+// that changed) as a change of the list, so that a list on screen follows them.
+TEST_F(OutputObserver, callsOnADefaultChangeAndOnTheNewDefaultsOwnChangesAndTellsTheOthersAsTheList) {
     const auto made = observe();
     poll();
     EXPECT_EQ(calls, 0) << "the first reading is the baseline; nothing changed since";
@@ -291,18 +298,28 @@ TEST_F(OutputObserver, callsOnADefaultChangeAndOnTheNewDefaultsOwnChangesOnly) {
     EXPECT_EQ(calls, 1) << "the default moved from A to B";
     backend->change([](FakeBackend& b) { (*b.list)[0].outputStreams = std::vector<std::uint32_t>{6}; });
     poll();
-    EXPECT_EQ(calls, 1) << "A is no longer watched";
+    EXPECT_EQ(calls, 1) << "A is no longer the default";
+    EXPECT_EQ(lists, 1) << "A's change is one of the list";
     backend->change([](FakeBackend& b) { (*b.list)[1].nominalRate = 44'100; });
     poll();
     EXPECT_EQ(calls, 2) << "B's change is heard";
     poll();
     EXPECT_EQ(calls, 2);
+    backend->change([](FakeBackend& b) { b.list->push_back(raw("C", "c")); });
+    poll();
+    EXPECT_EQ(lists, 2) << "C plugged in";
+    backend->change([](FakeBackend& b) { b.list->pop_back(); });
+    poll();
+    EXPECT_EQ(lists, 3) << "C unplugged";
+    poll();
+    EXPECT_EQ(lists, 3);
     backend->change([](FakeBackend& b) {
         b.list = std::vector<RawDevice>{raw("A", "a")};
         b.defaultUID = "a";
     });
     poll();
     EXPECT_EQ(calls, 3) << "B unplugged";
+    EXPECT_EQ(lists, 3) << "told once, as a change of the default";
 }
 
 TEST_F(OutputObserver, nothingIsCalledAfterStopAndStoppingTwiceIsHarmless) {
@@ -361,7 +378,7 @@ TEST_F(OutputObserver, theSoundSystemsEventsLeadToReadingsAndTheClockToNone) {
         tell = std::move(onChange);
         return std::make_unique<Told>(onEnd);
     };
-    auto made = std::make_unique<DeviceOutputObserver>(queue, backend, [this] { ++calls; }, watch);
+    auto made = std::make_unique<DeviceOutputObserver>(queue, backend, count(), watch);
     ASSERT_TRUE(queue.runUntil([&] { return made->readingsCompared() == 1; })) << "the baseline";
     EXPECT_TRUE(made->listening());
     EXPECT_EQ(queue.activeTimerCount(), 0u);
@@ -401,10 +418,48 @@ TEST_F(OutputObserver, theSoundSystemsEventsLeadToReadingsAndTheClockToNone) {
     EXPECT_EQ(calls, 2);
 }
 
+// Reading on the sound system's events, a change is told with the time the event that led to its reading
+// arrived, not when the reading before it was asked for: that may lie minutes back, before every preview
+// started since.
+TEST_F(OutputObserver, aChangeReadOnAnEventTellsWhenTheEventArrived) {
+    std::mutex toldMutex;
+    std::function<void()> tell;
+    DeviceOutputObserver::Watch watch = [&](std::function<void()> onChange) -> std::unique_ptr<AudioDeviceWatch> {
+        std::lock_guard lock(toldMutex);
+        tell = std::move(onChange);
+        return std::make_unique<AudioDeviceWatch>();
+    };
+    std::vector<std::optional<MainQueue::Clock::time_point>> told;
+    DeviceOutputObserver* watching = nullptr;
+    auto made = std::make_unique<DeviceOutputObserver>(
+        queue, backend, [&](OutputChange) { told.push_back(watching->unchangedAt()); }, watch);
+    watching = made.get();
+    ASSERT_TRUE(queue.runUntil([&] { return made->readingsCompared() == 1; })) << "the baseline";
+    ASSERT_TRUE(made->listening());
+    const auto event = [&] {
+        std::lock_guard lock(toldMutex);
+        tell();
+    };
+
+    // An event that changes nothing (a sink starts playing), then a minute later the default moves.
+    queue.advance(60.0);
+    event();
+    ASSERT_TRUE(queue.runUntil([&] { return made->readingsCompared() == 2; }));
+    queue.advance(60.0);
+    const MainQueue::Clock::time_point moved = queue.now();
+    backend->change([](FakeBackend& b) { b.defaultUID = "b"; });
+    event();
+    ASSERT_TRUE(queue.runUntil([&] { return told.size() == 1; }));
+    ASSERT_TRUE(told[0]);
+    EXPECT_EQ(*told[0], moved) << "the event's time, not the reading's a minute before";
+
+    made->stop();
+}
+
 // Where the sound system tells no changes (no watch), the clock reads.
 TEST_F(OutputObserver, withoutTheSoundSystemsEventsTheClockReads) {
     DeviceOutputObserver::Watch none = [](std::function<void()>) { return std::unique_ptr<AudioDeviceWatch>(); };
-    auto made = std::make_unique<DeviceOutputObserver>(queue, backend, [this] { ++calls; }, none);
+    auto made = std::make_unique<DeviceOutputObserver>(queue, backend, count(), none);
     ASSERT_TRUE(queue.runUntil([&] { return made->readingsCompared() == 1; }));
     EXPECT_FALSE(made->listening());
     observer = made.get();

@@ -92,9 +92,11 @@ TEST_F(SystemOutput, aSwitchMakesTheChosenSinkTheServersDefaultAndAGoneSinkCanno
 
 TEST_F(SystemOutput, theObserverHearsTheServersDefaultMoveAndItsSinksComeAndGo) {
     ManualMainQueue queue;
-    std::atomic<int> calls{0};
+    std::atomic<int> calls{0}; // changes of the default
+    std::atomic<int> lists{0}; // changes of the other outputs only
     auto services = makeDevicePlayerServices(queue, device);
-    auto observer = services->observeDefaultOutput([&] { ++calls; });
+    auto observer = services->observeDefaultOutput(
+        [&](OutputChange change) { ++(change == OutputChange::defaultOutput ? calls : lists); });
     auto* watching = dynamic_cast<DeviceOutputObserver*>(observer.get());
     ASSERT_NE(watching, nullptr);
     ASSERT_TRUE(queue.runUntil([&] { return watching->readingsCompared() >= 1; })) << "the baseline";
@@ -110,15 +112,16 @@ TEST_F(SystemOutput, theObserverHearsTheServersDefaultMoveAndItsSinksComeAndGo) 
     OutputDevices::switchTo(backend, "zav_first");
     EXPECT_TRUE(queue.runUntil([&] { return calls.load() == 2; })) << "switched back";
 
-    // A sink that is not the default comes and goes: events, readings, no change of the default.
-    const std::size_t before = watching->readingsCompared();
+    // A sink that is not the default goes, and another comes: changes of the list, not of the default.
+    EXPECT_EQ(lists.load(), 0);
     ASSERT_TRUE(server->unloadModule(*second));
-    EXPECT_TRUE(queue.runUntil([&] { return watching->readingsCompared() > before; })) << "the event was read";
+    EXPECT_TRUE(queue.runUntil([&] { return lists.load() == 1; })) << "the second output went";
+    const auto third = server->loadModule("module-null-sink", {"sink_name=zav_third", "rate=48000"});
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(queue.runUntil([&] { return lists.load() == 2; })) << "a third output came";
     EXPECT_EQ(calls.load(), 2);
 
     // The default sink itself goes: the server falls back to none, and that is a change.
-    const auto third = server->loadModule("module-null-sink", {"sink_name=zav_third", "rate=48000"});
-    ASSERT_TRUE(third);
     ASSERT_TRUE(server->setDefaultSink("zav_third"));
     EXPECT_TRUE(queue.runUntil([&] { return calls.load() == 3; }));
     ASSERT_TRUE(server->unloadModule(*third));

@@ -71,7 +71,8 @@ public:
     std::unique_ptr<StreamPlayer> makeStreamPlayer(const std::string& url) override {
         return inner_->makeStreamPlayer(url);
     }
-    std::unique_ptr<NativeOutputObserver> observeDefaultOutput(std::function<void()> onChange) override {
+    std::unique_ptr<NativeOutputObserver>
+    observeDefaultOutput(std::function<void(OutputChange)> onChange) override {
         return inner_->observeDefaultOutput(std::move(onChange));
     }
     std::string fxRenderToken(const fs::path& source, const NativeFXSettings& settings,
