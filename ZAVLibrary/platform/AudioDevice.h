@@ -117,6 +117,10 @@ public:
         (void)device;
         return kAudioNoSystemDefaultError;
     }
+    // Whether this sound system has a default output a program may set (a sound server has; ALSA or
+    // JACK without one have not, and `setDefaultOutput` refuses there). May block while the sound system
+    // answers, at most the device's time-out.
+    virtual bool hasSystemDefaultOutput() { return false; }
 
     // Starts telling `onChange` (on a thread of the sound system's own) each time a device comes or
     // goes, changes, or the default output moves; none when this sound system tells no changes. May

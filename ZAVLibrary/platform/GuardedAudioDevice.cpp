@@ -123,6 +123,14 @@ int GuardedAudioDevice::setDefaultOutput(std::uint32_t device) {
     return run<int>([this, device] { return inner_.setDefaultOutput(device); });
 }
 
+bool GuardedAudioDevice::hasSystemDefaultOutput() {
+    try {
+        return run<bool>([this] { return inner_.hasSystemDefaultOutput(); });
+    } catch (const Failure&) {
+        return true;
+    }
+}
+
 std::unique_ptr<AudioDeviceWatch> GuardedAudioDevice::watchOutputs(std::function<void()> onChange) {
     return inner_.watchOutputs(std::move(onChange));
 }

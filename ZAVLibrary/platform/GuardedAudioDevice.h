@@ -34,6 +34,8 @@ public:
     // As the inner device's; a server that does not answer throws `Failure` with
     // `kSoundServerNotAnsweringMessage`.
     int setDefaultOutput(std::uint32_t device) override;
+    // As the inner device's; a server that does not answer is one that has a default.
+    bool hasSystemDefaultOutput() override;
     // The inner device's watch, made on the calling thread (it waits for the server by itself).
     std::unique_ptr<AudioDeviceWatch> watchOutputs(std::function<void()> onChange) override;
 

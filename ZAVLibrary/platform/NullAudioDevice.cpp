@@ -140,6 +140,11 @@ std::unique_ptr<AudioStream> NullAudioDevice::openInput(const AudioStreamFormat&
     return stream;
 }
 
+bool NullAudioDevice::hasSystemDefaultOutput() {
+    std::lock_guard lock(mutex_);
+    return defaultRefusal_ != kAudioNoSystemDefaultError;
+}
+
 void NullAudioDevice::setDevices(std::vector<AudioDeviceInfo> devices) {
     std::lock_guard lock(mutex_);
     devices_ = std::move(devices);

@@ -32,6 +32,8 @@ public:
     // Marks the listed output `device` as the only default output; the parameter error for another id,
     // or the status given to `refuseDefaultOutput`.
     int setDefaultOutput(std::uint32_t device) override;
+    // False once `refuseDefaultOutput` was given `kAudioNoSystemDefaultError`.
+    bool hasSystemDefaultOutput() override;
 
     // The listed devices (an empty list: a machine without sound).
     void setDevices(std::vector<AudioDeviceInfo> devices);

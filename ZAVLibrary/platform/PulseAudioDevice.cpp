@@ -290,6 +290,7 @@ public:
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
+            pa_stream_set_moved_callback(stream_, nullptr, nullptr);
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
             stream_ = nullptr;
@@ -337,6 +338,7 @@ public:
             buffer.tlength = frameBytes * bufferFrames_ * 4;
             buffer.minreq = frameBytes * bufferFrames_;
             pa_stream_set_write_callback(stream_, &PulseStream::writable, this);
+            pa_stream_set_moved_callback(stream_, &PulseStream::moved, this);
             connected = pa_stream_connect_playback(stream_, name, &buffer, flags, nullptr, nullptr);
         } else {
             // Captured sound comes in pieces of at most 20 ms (handed on in blocks of up to `bufferFrames_`),
@@ -361,6 +363,9 @@ public:
             // The sink or source went between the listing and the connection.
             const int error = pa_context_errno(connection_->context());
             throw Failure(error == PA_ERR_NOENTITY || error == PA_ERR_KILLED ? missing : refused);
+        }
+        if (source_ && onNullFallback(stream_)) {
+            throw Failure(missing); // the last sink went between the listing and the connection
         }
         if (const pa_sample_spec* granted = pa_stream_get_sample_spec(stream_); granted != nullptr) {
             sampleRate_ = granted->rate;
@@ -409,6 +414,19 @@ private:
     static void release(pa_operation* operation) {
         if (operation != nullptr) {
             pa_operation_unref(operation);
+        }
+    }
+
+    static bool onNullFallback(pa_stream* stream) {
+        const char* device = pa_stream_get_device_name(stream);
+        return device != nullptr && std::strcmp(device, PulseAudioDevice::kNullFallbackSink) == 0;
+    }
+
+    // The server moved the stream: onto its null fallback when the last real sink went, where nothing is
+    // heard, which is the output going away.
+    static void moved(pa_stream* stream, void* self) {
+        if (onNullFallback(stream)) {
+            static_cast<PulseStream*>(self)->failed_.store(true, std::memory_order_release);
         }
     }
 
@@ -674,7 +692,8 @@ std::optional<std::pair<bool, std::string>> PulseAudioDevice::IdTable::deviceOf(
 std::vector<AudioDeviceInfo> PulseAudioDevice::describe(const std::vector<ServerDevice>& server, IdTable& ids) {
     std::vector<AudioDeviceInfo> list;
     for (const ServerDevice& device : server) {
-        if (device.channels == 0) {
+        // The server's stand-in once the last real sink went plays into nothing: no output device.
+        if (device.channels == 0 || (device.output && device.name == kNullFallbackSink)) {
             continue;
         }
         AudioDeviceInfo info;
@@ -804,6 +823,14 @@ int PulseAudioDevice::setDefaultOutput(std::uint32_t device) {
         return error != 0 ? error : kAudioParameterError;
     }
     return 0;
+}
+
+bool PulseAudioDevice::hasSystemDefaultOutput() {
+    PulseConnection connection;
+    if (connection.connect(PulseClock::now() + timeout_) == PulseConnection::Outcome::noServer) {
+        return fallback_ != nullptr && fallback_->hasSystemDefaultOutput();
+    }
+    return true;
 }
 
 std::unique_ptr<AudioDeviceWatch> PulseAudioDevice::watchOutputs(std::function<void()> onChange) {

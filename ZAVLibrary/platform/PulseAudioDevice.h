@@ -16,10 +16,10 @@
 // Every call connects to the server as it is named now (PULSE_SERVER, the client configuration, the
 // user's socket), never starts one, and waits for it at most `timeout`. The server's sinks are the
 // outputs and its sources the inputs; the monitor of a sink records what the computer plays, not a
-// microphone, and is left out. A server without a sink is a normal state: no output is listed and
-// opening one fails with `kNoOutputDeviceMessage`. An output opened without a device plays on whatever
-// the server's default sink is (and moves with it); one opened on a device plays on that sink. When no
-// server answers at all, every call goes to `fallback` (none: there is no device).
+// microphone, and is left out. A server without a sink (or with only its null fallback) is a normal
+// state: no output is listed and opening one fails with `kNoOutputDeviceMessage`. An output opened
+// without a device plays on whatever the server's default sink is (and moves with it); one opened on a
+// device plays on that sink. When no server answers at all, every call goes to `fallback` (none: there is no device).
 // Each connection has its own main loop and context; nothing is shared between calls but the table of
 // ids, so any thread may call at any time.
 namespace zav {
@@ -39,12 +39,17 @@ public:
                                            std::optional<std::uint32_t> device = std::nullopt) override;
     // Sets the server's default sink (the desktop's output for every program that does not name one).
     int setDefaultOutput(std::uint32_t device) override;
+    // True whenever a server is there (also one that does not answer in time); else the fallback's.
+    bool hasSystemDefaultOutput() override;
     // Subscribes to the server's sink and server events on a connection of its own; none when no server
     // answers now (then the fallback's).
     std::unique_ptr<AudioDeviceWatch> watchOutputs(std::function<void()> onChange) override;
 
     // Ids of the server's devices carry this bit, so that an id of the fallback is never taken for one.
     static constexpr std::uint32_t kIdTag = 0x4000'0000;
+    // The sink a server puts up when its last real one goes (PulseAudio's module-always-sink, PipeWire's
+    // "Dummy Output"): it plays into nothing, so it is never listed and nothing plays on it.
+    static constexpr const char* kNullFallbackSink = "auto_null";
 
     // One device as the server describes it.
     struct ServerDevice {

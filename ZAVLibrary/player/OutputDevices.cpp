@@ -168,6 +168,10 @@ Backend::Snapshot DeviceBackend::snapshot() {
     return Snapshot{rawDevices(list), currentOutput(list)};
 }
 
+bool DeviceBackend::switchesSystemOutput() {
+    return device_.hasSystemDefaultOutput();
+}
+
 int DeviceBackend::setDefaultDevice(const std::string& uid) {
     const auto device = listedOutput(device_.devices(), uid);
     if (!device) {

@@ -48,6 +48,9 @@ public:
     virtual std::optional<std::string> defaultDeviceUID() = 0;
     // Makes the device with `uid` the default output; 0, or the sound system's error code.
     virtual int setDefaultDevice(const std::string& uid) = 0;
+    // Whether the sound system has a default output for every program that a switch changes; where it
+    // has none, every switch is refused. May block as the calls above.
+    virtual bool switchesSystemOutput() { return true; }
 
     // The devices and the default output read together (one pass where the backend can).
     struct Snapshot {
@@ -105,6 +108,7 @@ public:
     std::optional<std::vector<RawDevice>> devices() override;
     std::optional<std::string> defaultDeviceUID() override;
     int setDefaultDevice(const std::string& uid) override;
+    bool switchesSystemOutput() override;
     Snapshot snapshot() override;
 
 private:

@@ -46,6 +46,10 @@ public:
         waitWhileStalled();
         return inner_.setDefaultOutput(device);
     }
+    bool hasSystemDefaultOutput() override {
+        waitWhileStalled();
+        return inner_.hasSystemDefaultOutput();
+    }
     std::unique_ptr<AudioDeviceWatch> watchOutputs(std::function<void()> onChange) override {
         auto watch = std::make_unique<Watch>(*this, std::move(onChange));
         watch->inner = inner_.watchOutputs(watch->onChange);

@@ -55,10 +55,11 @@ TEST(PulseAudioNames, devicesOfOneDescriptionAreToldApartAndIdsStayWithTheirDevi
         {true, "bare", "", 1, 48'000, false},
         {false, "usb_a", "USB Audio", 1, 48'000, true}, // a source of the same name and description
         {true, "none", "No channels", 0, 48'000, false},
+        {true, "auto_null", "Dummy Output", 2, 48'000, false}, // the server's null fallback
     };
     PulseAudioDevice::IdTable ids;
     const auto list = PulseAudioDevice::describe(server, ids);
-    ASSERT_EQ(list.size(), 5u) << "a device without channels is not listed";
+    ASSERT_EQ(list.size(), 5u) << "neither a device without channels nor the null fallback is listed";
     EXPECT_EQ(list[0].name, "Built-in Audio");
     EXPECT_EQ(list[1].name, "USB Audio (usb_a)");
     EXPECT_EQ(list[2].name, "USB Audio (usb_b)");
@@ -190,6 +191,44 @@ TEST_F(PulseAudioServer, aServerWithoutASinkHasNoOutputAndASinkLoadedLaterPlays)
     const int calls = source->calls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(source->calls.load(), calls) << "no render after stop";
+}
+
+// A server that puts up its null fallback sink ("Dummy Output", as PulseAudio's module-always-sink and
+// PipeWire do) when no real sink is left has no output: nothing is listed and opening says so; a stream
+// the server moves onto it once the last real sink goes has lost its output.
+TEST_F(PulseAudioServer, theServersNullFallbackSinkIsNoOutput) {
+    serve({"module-always-sink"});
+    ASSERT_NE(server->pactl({"list", "short", "sinks"}).value_or("").find(PulseAudioDevice::kNullFallbackSink),
+              std::string::npos)
+        << "the server put up its fallback";
+    EXPECT_TRUE(outputsOf(device.devices()).empty());
+    EXPECT_EQ(defaultOutputDevice(device.devices()), std::nullopt);
+    try {
+        device.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(440));
+        ADD_FAILURE() << "an output opened on the null fallback";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), kNoOutputDeviceMessage);
+    }
+
+    const auto sink = server->loadModule("module-null-sink", {"sink_name=zav_real_sink", "rate=48000"});
+    ASSERT_TRUE(sink);
+    const auto outputs = outputsOf(device.devices());
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0].uid, "zav_real_sink");
+    auto source = std::make_shared<SineSource>(787);
+    auto stream = device.openOutput(AudioStreamFormat{}, source);
+    EXPECT_GT(heardOn("zav_real_sink", 787, [&] { stream->start(); }), 0.2);
+
+    // The real sink goes while the stream plays: the server moves it onto the fallback.
+    ASSERT_TRUE(server->unloadModule(*sink));
+    bool stopped = false;
+    for (int i = 0; i < 12'000 && !stopped; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopped = !stream->isRunning();
+    }
+    EXPECT_TRUE(stopped) << "the stream says its output went";
+    stream.reset();
+    EXPECT_TRUE(outputsOf(device.devices()).empty());
 }
 
 // Listing and opening from many threads at once while sinks come and go: every listing is whole, every

@@ -243,6 +243,7 @@ private:
     NativePopup* editors_ = nullptr;
     NativePopup* outputs_ = nullptr;
     std::vector<std::string> outputUIDs_;
+    bool switchesSystemOutput_ = true; // the sound system has an output for all applications
     // The model's count of output changes when the list was last read.
     std::uint64_t shownOutputChanges_ = 0;
     NativeButton* recentToggle_ = nullptr;

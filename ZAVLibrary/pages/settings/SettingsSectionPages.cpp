@@ -384,6 +384,7 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::outputGroups() {
     devices->setAccessibleName(QStringLiteral("System audio output"));
     devices->setObjectName(QStringLiteral("audioOutput"));
     outputs_ = devices.get();
+    switchesSystemOutput_ = !services_.outputDevices || services_.outputDevices->switchesSystemOutput();
     if (services_.outputDevices) {
         fillOutputs();
         devices->setHandler([this](NativePopup& popup) { switchOutputDevice(popup.indexOfSelectedItem()); });
@@ -391,9 +392,15 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::outputGroups() {
         devices->addItems({QStringLiteral("Default output")});
         notInThisBuild(devices.get(), QStringLiteral("Choosing the output needs the application's audio device."));
     }
-    return settingsViews(makeGroup(settingsViews(popupRow(QStringLiteral("System audio output"), std::move(devices))),
-                                   QStringLiteral("Changing this device changes the system's audio output for all "
-                                                  "applications.")));
+    // Without a sound server every choice would be refused: the box shows where sound plays, no more.
+    const QString help = switchesSystemOutput_
+                             ? QStringLiteral("Changing this device changes the system's audio output for all "
+                                              "applications.")
+                             : QStringLiteral("This system has no sound server (PulseAudio or PipeWire), so it has "
+                                              "no audio output to change for all applications. Previews play on "
+                                              "the device shown.");
+    return settingsViews(
+        makeGroup(settingsViews(popupRow(QStringLiteral("System audio output"), std::move(devices))), help));
 }
 
 void NativeSettingsController::fillOutputs() {
@@ -413,8 +420,11 @@ void NativeSettingsController::fillOutputs() {
     if (current != outputUIDs_.end()) {
         outputs_->selectItem(static_cast<int>(current - outputUIDs_.begin()));
     }
-    outputs_->setEnabled(!listed.empty());
-    outputs_->setToolTip(listed.empty() ? QStringLiteral("No audio output device was found.") : QString());
+    outputs_->setEnabled(!listed.empty() && switchesSystemOutput_);
+    outputs_->setToolTip(listed.empty()            ? QStringLiteral("No audio output device was found.")
+                         : !switchesSystemOutput_ ? QStringLiteral("Without a sound server (PulseAudio or "
+                                                                   "PipeWire) there is no system output to change.")
+                                                  : QString());
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups() {

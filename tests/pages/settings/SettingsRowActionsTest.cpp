@@ -3,6 +3,7 @@
 #include "SettingsPageFixture.h"
 #include "controls/buttons/NativeButton.h"
 #include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativeInfoButton.h"
 #include "controls/buttons/NativePopup.h"
 #include "controls/buttons/NativeSlider.h"
 #include "controls/text/NativeLabel.h"
@@ -232,9 +233,11 @@ public:
         }
         return status;
     }
+    bool switchesSystemOutput() override { return switches; }
     std::string current = "Headphones-uid";
     int status = 0;
     bool unplugged = false;
+    bool switches = true;
 };
 
 TEST_F(PlaybackRows, theOutputListsTheDevicesAndReportsARefusalWithoutStoringAnything) {
@@ -272,6 +275,35 @@ TEST_F(PlaybackRows, withoutAnyOutputDeviceTheRowSaysSo) {
     EXPECT_EQ(popup.itemTitles(), (std::vector<QString>{QStringLiteral("No output device")}));
     EXPECT_EQ(popup.titleOfSelectedItem(), QStringLiteral("No output device"));
     EXPECT_FALSE(popup.isEnabled());
+}
+
+// Without a sound server (ALSA or JACK alone) there is no output for all applications: every switch
+// would be refused, so the box shows where sound plays and its help says why it cannot be changed.
+TEST_F(PlaybackRows, withoutASoundServerTheOutputRowSaysThereIsNoSystemOutputToChange) {
+    // The help of the info button on the popup's row (the nearest one up the popup's parents).
+    const auto helpOf = [](const NativePopup& popup) {
+        for (QWidget* row = popup.parentWidget(); row != nullptr; row = row->parentWidget()) {
+            if (const auto buttons = row->findChildren<NativeInfoButton*>(); !buttons.isEmpty()) {
+                return buttons.front()->popover().text();
+            }
+        }
+        return QString();
+    };
+    for (const bool switches : {true, false}) {
+        SCOPED_TRACE(switches ? "a sound server" : "no sound server");
+        settings.reset();
+        auto outputs = std::make_shared<FakeOutputs>();
+        outputs->switches = switches;
+        pageServices.outputDevices = outputs;
+        NativePopup& popup = page().outputPopup();
+        EXPECT_EQ(popup.itemTitles().size(), 2U) << "the devices are listed either way";
+        EXPECT_EQ(popup.isEnabled(), switches);
+        EXPECT_EQ(popup.toolTip().isEmpty(), switches);
+        const QString help = helpOf(popup);
+        EXPECT_EQ(help.contains(QStringLiteral("for all applications")), true) << help.toStdString();
+        EXPECT_EQ(help.startsWith(QStringLiteral("Changing this device")), switches) << help.toStdString();
+        EXPECT_EQ(help.contains(QStringLiteral("no audio output to change")), !switches) << help.toStdString();
+    }
 }
 
 TEST_F(PlaybackRows, withoutADeviceLayerTheOutputRowSaysWhatIsMissing) {
