@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QVariantMap>
 
 namespace zav {
@@ -20,7 +21,22 @@ constexpr int kCallTimeoutMs = 2000;
 // ---- The desktop's service ------------------------------------------------------------------------
 
 FreedesktopNotificationSink::FreedesktopNotificationSink(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        watcher_ = std::make_unique<QDBusServiceWatcher>(kService, bus, QDBusServiceWatcher::WatchForRegistration);
+        connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this,
+                &FreedesktopNotificationSink::onRegistered);
+    }
+}
+
+FreedesktopNotificationSink::~FreedesktopNotificationSink() = default;
+
+void FreedesktopNotificationSink::onRegistered(const QString&) {
+    if (appeared) {
+        appeared();
+    }
+}
 
 bool FreedesktopNotificationSink::isReachable() {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -53,9 +69,13 @@ std::optional<std::uint32_t> FreedesktopNotificationSink::notify(std::uint32_t r
     // "default" is the action of a click on the notification's body.
     call << QStringLiteral("ZAV Library") << static_cast<uint>(replaces) << QString() << title << body
          << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints << -1;
-    const QDBusReply<uint> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusReply<uint> reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (!reply.isValid()) {
         return std::nullopt;
+    }
+    if (!connected_) {
+        (void)isReachable(); // a service found here: its clicks and closings are heard from now on
     }
     return reply.value();
 }
@@ -87,6 +107,9 @@ NativeSystemNotifications::NativeSystemNotifications(std::unique_ptr<Notificatio
     if (!usable_) {
         return;
     }
+    reachable_ = sink_->isReachable();
+    // A notifier started after the application (at login, before the desktop's) is used once it is up.
+    sink_->appeared = [this] { reachable_ = sink_->isReachable(); };
     sink_->actionInvoked = [this](std::uint32_t id, const QString&) { clicked(id); };
     sink_->closed = [this](std::uint32_t id) {
         for (auto entry = shown_.begin(); entry != shown_.end(); ++entry) {
@@ -102,6 +125,7 @@ NativeSystemNotifications::~NativeSystemNotifications() {
     if (sink_) {
         sink_->actionInvoked = nullptr;
         sink_->closed = nullptr;
+        sink_->appeared = nullptr;
     }
 }
 
@@ -109,20 +133,24 @@ std::unique_ptr<NativeSystemNotifications> NativeSystemNotifications::forDesktop
     if (isTestRun()) {
         return std::make_unique<NativeSystemNotifications>(nullptr, false);
     }
-    auto sink = std::make_unique<FreedesktopNotificationSink>();
-    const bool reachable = sink->isReachable();
-    return std::make_unique<NativeSystemNotifications>(std::move(sink), reachable);
+    return std::make_unique<NativeSystemNotifications>(std::make_unique<FreedesktopNotificationSink>(), true);
 }
 
-void NativeSystemNotifications::requestAccess(Access state,
-                                              const std::function<void(Access)>& completion) const {
+bool NativeSystemNotifications::isAvailable() {
+    if (usable_ && !reachable_) {
+        reachable_ = sink_->isReachable();
+    }
+    return usable_ && reachable_;
+}
+
+void NativeSystemNotifications::requestAccess(Access state, const std::function<void(Access)>& completion) {
     if (completion) {
-        completion(state == Access::undecided && usable_ ? Access::allowed : state);
+        completion(state == Access::undecided && isAvailable() ? Access::allowed : state);
     }
 }
 
 void NativeSystemNotifications::post(Kind kind, const QString& title, const QString& body) {
-    if (!usable_) {
+    if (!isAvailable()) {
         return;
     }
     const auto found = shown_.find(kind);
@@ -131,6 +159,8 @@ void NativeSystemNotifications::post(Kind kind, const QString& title, const QStr
                                            static_cast<qsizetype>(DesktopHost::toString(kind).size()));
     if (const auto id = sink_->notify(replaces, title, body, name)) {
         shown_[kind] = *id;
+    } else {
+        reachable_ = false; // the service went: asked again next time
     }
 }
 

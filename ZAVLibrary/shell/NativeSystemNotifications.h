@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class QDBusServiceWatcher;
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,24 +24,29 @@ class NotificationSink {
 public:
     virtual ~NotificationSink() = default;
 
-    // Whether the service answers (asked once, when the notifications are made).
+    // Whether the service answers now (asked when the notifications are made, and again whenever one is
+    // to be shown while it did not).
     virtual bool isReachable() = 0;
     // Shows a notification, replacing the one with id `replaces` (0: none); its id, none on failure.
     virtual std::optional<std::uint32_t> notify(std::uint32_t replaces, const QString& title,
                                                 const QString& body, const QString& kind) = 0;
     virtual void close(std::uint32_t id) = 0;
 
-    // Set by the notifications: the service reports a click (an action of a notification) or a closing.
+    // Set by the notifications: the service reports a click (an action of a notification) or a closing,
+    // or a service took its name on the bus (a notifier started after the application).
     std::function<void(std::uint32_t id, const QString& action)> actionInvoked;
     std::function<void(std::uint32_t id)> closed;
+    std::function<void()> appeared;
 };
 
-// org.freedesktop.Notifications over QtDBus; without a session bus it is unreachable and does nothing.
+// org.freedesktop.Notifications over QtDBus; without a session bus it is unreachable and does nothing. It
+// watches the service's name on the bus, so that a notifier started later is found.
 class FreedesktopNotificationSink final : public QObject, public NotificationSink {
     Q_OBJECT
 
 public:
     explicit FreedesktopNotificationSink(QObject* parent = nullptr);
+    ~FreedesktopNotificationSink() override;
 
     bool isReachable() override;
     std::optional<std::uint32_t> notify(std::uint32_t replaces, const QString& title, const QString& body,
@@ -49,9 +56,11 @@ public:
 private slots:
     void onActionInvoked(uint id, const QString& action);
     void onClosed(uint id, uint reason);
+    void onRegistered(const QString& service);
 
 private:
     bool connected_ = false;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
 };
 
 class NativeSystemNotifications {
@@ -65,14 +74,15 @@ public:
     NativeSystemNotifications(std::unique_ptr<NotificationSink> sink, bool usable);
     ~NativeSystemNotifications();
 
-    // The desktop's service, used when it answers and the process is not a test run.
+    // The desktop's service, used when the process is not a test run, whenever it answers.
     static std::unique_ptr<NativeSystemNotifications> forDesktop();
 
-    bool isAvailable() const { return usable_; }
+    // Usable and the service answers; a service that did not is asked again (it may have started since).
+    bool isAvailable();
     // `allowed` when available (the desktop asks no permission of its own), else `unavailable`.
-    Access access() const { return usable_ ? Access::allowed : Access::unavailable; }
+    Access access() { return isAvailable() ? Access::allowed : Access::unavailable; }
     // The settings page's button: answers the state at once (the desktop keeps no permission to ask for).
-    void requestAccess(Access state, const std::function<void(Access)>& completion) const;
+    void requestAccess(Access state, const std::function<void(Access)>& completion);
 
     // Shows a notification of `kind`, replacing the one of the same kind still on screen.
     void post(Kind kind, const QString& title, const QString& body);
@@ -88,6 +98,7 @@ private:
 
     std::unique_ptr<NotificationSink> sink_;
     bool usable_ = false;
+    bool reachable_ = false; // the service answered at the last asking
     std::map<Kind, std::uint32_t> shown_;
 };
 

@@ -10,6 +10,7 @@
 #include "pages/explorer/NativeExplorerController.h"
 #include "platform/ThreadPool.h"
 #include "player/DevicePlayerServices.h"
+#include "shell/NativeSystemNotifications.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -78,7 +79,7 @@ RunningApplication::RunningApplication()
     : RunningApplication(nullptr, {}) {}
 
 RunningApplication::RunningApplication(std::shared_ptr<testing::TemporaryFolder> home,
-                                       std::vector<std::string> moreTones)
+                                       std::vector<std::string> moreTones, bool desktopNotifications)
     : home_(home ? std::move(home) : std::make_shared<testing::TemporaryFolder>("running-home"))
     , sounds_(home_->path() / "Sounds")
     , queue_(processQueue()) {
@@ -110,7 +111,11 @@ RunningApplication::RunningApplication(std::shared_ptr<testing::TemporaryFolder>
 
     AppDelegate::Options options;
     options.quit = [] {};
-    ApplicationServices services = makeApplicationServices(queue_);
+    ApplicationServices services =
+        desktopNotifications
+            ? makeApplicationServices(queue_, std::make_unique<NativeSystemNotifications>(
+                                                  std::make_unique<FreedesktopNotificationSink>(), true))
+            : makeApplicationServices(queue_);
     services.model.player = makeDevicePlayerServices(queue_, soundServer());
     delegate_ = std::make_unique<AppDelegate>(queue_, std::move(services), std::move(options));
     delegate_->buildMainMenu();

@@ -33,8 +33,10 @@ public:
     // With `home` (an earlier run's `sharedHome()`), the program started again on that run's settings,
     // state and sound folder, as a person starts it the next day; without, on a new home. The generated
     // folder holds, besides its usual sounds, a short tone under each of `moreTones` (names with their
-    // extension).
-    RunningApplication(std::shared_ptr<testing::TemporaryFolder> home, std::vector<std::string> moreTones);
+    // extension). With `desktopNotifications`, the program posts to the session bus's notification
+    // service as it does outside the tests (a test run otherwise uses none).
+    RunningApplication(std::shared_ptr<testing::TemporaryFolder> home, std::vector<std::string> moreTones,
+                       bool desktopNotifications = false);
     ~RunningApplication();
     RunningApplication(const RunningApplication&) = delete;
     RunningApplication& operator=(const RunningApplication&) = delete;

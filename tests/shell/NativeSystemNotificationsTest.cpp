@@ -86,6 +86,27 @@ TEST(NativeSystemNotifications, withoutTheServiceNothingIsShownAndAccessIsUnavai
     EXPECT_EQ(answer, NativeSystemNotifications::Access::allowed);
 }
 
+// A notifier that starts after the application (at login, before the desktop's own) is looked up when a
+// notification is to be shown, and the settings see it from then on; one that goes is asked again.
+TEST(NativeSystemNotifications, aServiceThatStartsAfterTheApplicationIsUsedOnceItAnswers) {
+    auto late = std::make_unique<FakeNotificationSink>();
+    FakeNotificationSink* lateSink = late.get();
+    lateSink->reachable = false;
+    NativeSystemNotifications later(std::move(late), true);
+    EXPECT_FALSE(later.isAvailable());
+    EXPECT_EQ(later.access(), NativeSystemNotifications::Access::unavailable);
+    later.post(Kind::directDrop, "Direct Drop", "Open the editor.");
+    EXPECT_TRUE(lateSink->shown.empty());
+
+    lateSink->reachable = true; // the notifier started
+    later.post(Kind::directDrop, "Direct Drop", "Open the editor.");
+    ASSERT_EQ(lateSink->shown.size(), 1u);
+    EXPECT_EQ(later.access(), NativeSystemNotifications::Access::allowed);
+    std::optional<NativeSystemNotifications::Access> answer;
+    later.requestAccess(NativeSystemNotifications::Access::undecided, [&](auto access) { answer = access; });
+    EXPECT_EQ(answer, NativeSystemNotifications::Access::allowed);
+}
+
 TEST(NativeSystemNotifications, aTestRunNeverUsesTheDesktopsService) {
     EXPECT_FALSE(NativeSystemNotifications::forDesktop()->isAvailable());
 }

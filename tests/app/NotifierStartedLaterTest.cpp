@@ -1,0 +1,80 @@
+#include "RunningApplication.h"
+
+#include "model/DesktopHost.h"
+#include "model/NativeLibraryModel.h"
+#include "pages/settings/NativeSettingsController.h"
+#include "platform/ChildProcess.h"
+#include "shell/NativeWindowController.h"
+#include "shell/ShellDesktopHost.h"
+
+#include "controls/buttons/NativeButton.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+// The program started at login before the desktop's notifier: once the notifier is up, what the program
+// posts reaches it and Settings › Permissions says notifications are allowed. Run as a process of its
+// own on a private session bus (app.NotifierStartedLater, under dbus-run-session), with a notification
+// service the test starts after the program.
+namespace zav::app_test {
+namespace {
+
+const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+
+std::string contentsOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(NotifierStartedLater, aNotifierStartedAfterTheProgramShowsWhatItPostsAndSettingsAllowsThem) {
+    const char* service = std::getenv("ZAV_TEST_NOTIFICATION_SERVICE");
+    if (service == nullptr || !QDBusConnection::sessionBus().isConnected()) {
+        GTEST_SKIP() << "no private session bus (run as app.NotifierStartedLater)";
+    }
+    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotifications))
+        << "the session bus of the test's own has no notifier yet";
+    auto running = std::make_unique<RunningApplication>(nullptr, std::vector<std::string>{}, true);
+    running->walkFirstRunSetup();
+    DesktopHost& desktop = *running->delegate().services().desktop;
+    desktop.postSystemNotification(DesktopHost::NotificationKind::directDrop, "Before the notifier", "");
+
+    // Settings › Permissions before: no service.
+    running->delegate().showSettings();
+    auto* settings = dynamic_cast<NativeSettingsController*>(running->window().page(QStringLiteral("settings")));
+    ASSERT_NE(settings, nullptr);
+    settings->showSection("permissions");
+    EXPECT_EQ(settings->notificationsButton().title(), QStringLiteral("Not in This Copy"));
+
+    // The desktop's notifier comes up.
+    const std::filesystem::path shown = running->home() / "notifications.txt";
+    ChildProcess notifier(service, {shown.string()});
+    ASSERT_TRUE(running->waitFor(
+        [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotifications).value(); }))
+        << "the notification service did not start";
+
+    desktop.postSystemNotification(DesktopHost::NotificationKind::directDrop, "Direct Drop to Premiere Pro",
+                                   "Open Premiere Pro and try again.");
+    EXPECT_TRUE(running->waitFor([&] { return contentsOf(shown).find("Direct Drop to Premiere Pro") != std::string::npos; }))
+        << "the notifier was given: " << contentsOf(shown);
+    EXPECT_EQ(contentsOf(shown).find("Before the notifier"), std::string::npos);
+
+    // Settings › Permissions, opened again as the person does, says they are allowed.
+    running->window().showScreen(QStringLiteral("explorer"));
+    running->settle();
+    running->delegate().showSettings();
+    settings = dynamic_cast<NativeSettingsController*>(running->window().page(QStringLiteral("settings")));
+    ASSERT_NE(settings, nullptr);
+    settings->showSection("permissions");
+    EXPECT_TRUE(running->waitFor([&] { return settings->notificationsButton().title() == QStringLiteral("Allowed"); }))
+        << settings->notificationsButton().title().toStdString();
+    running.reset();
+}
+
+} // namespace
+} // namespace zav::app_test
