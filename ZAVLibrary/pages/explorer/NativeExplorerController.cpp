@@ -537,6 +537,7 @@ void NativeExplorerController::setSidebarVisible(bool visible) {
 
 void NativeExplorerController::clearFilterPressed() {
     if (model_.filter().starts_with("similar:")) {
+        returnRow_ = ReturnRow{model_.filter().substr(std::string_view("similar:").size()), std::nullopt};
         model_.returnFromSimilar();
     } else {
         model_.setFilter("all");
@@ -789,6 +790,26 @@ void NativeExplorerController::refresh() {
     updating_ = false;
     updateWaveformAccents();
     updateInspector();
+    revealReturnRow(pending);
+}
+
+void NativeExplorerController::revealReturnRow(bool searchPending) {
+    if (!returnRow_ || model_.filter().starts_with("similar:")) {
+        return;
+    }
+    const std::pair<std::string, std::string> list{model_.filter(), model_.query()};
+    if (!returnRow_->list) {
+        returnRow_->list = list;
+    } else if (*returnRow_->list != list) {
+        returnRow_.reset(); // the person went on to another list
+        return;
+    }
+    if (const std::optional<int> row = displayed_.rowOf(returnRow_->id)) {
+        table_->scrollTo(tableModel_->index(*row, 1), QAbstractItemView::PositionAtCenter);
+        returnRow_.reset();
+    } else if (!searchPending) {
+        returnRow_.reset(); // the list it came from no longer holds it
+    }
 }
 
 void NativeExplorerController::updateClearFilterTitle(bool similarView) {

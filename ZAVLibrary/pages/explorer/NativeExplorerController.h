@@ -27,6 +27,7 @@ class QMimeData;
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QSplitter;
@@ -293,6 +294,14 @@ private:
     std::map<std::string, DownloadRecord> downloadRecords_;
     std::optional<ExplorerColumnSort> sort_;
     std::optional<std::optional<ExplorerColumnSort>> sortBeforeSimilarity_;
+    // Back from a similar-sounds list: the sound whose list it was, brought into view once the list
+    // returned to shows it; that list's filter and query, once it is known.
+    struct ReturnRow {
+        std::string id;
+        std::optional<std::pair<std::string, std::string>> list;
+    };
+    std::optional<ReturnRow> returnRow_;
+    void revealReturnRow(bool searchPending);
     bool sidebarVisible_ = true;
     std::optional<int> clickedRow_;
     SearchSource searchSource_;

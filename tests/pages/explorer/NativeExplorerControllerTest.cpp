@@ -242,6 +242,41 @@ TEST_F(Explorer, theSimilarViewPutsTheColumnSortAsideAndGivesItBack) {
     EXPECT_TRUE(page->clearFilter()->isHidden());
 }
 
+// "Back to results" from the similar sounds of a row far down the list brings that row into view again,
+// where the short similar list had left the list at its top.
+TEST_F(Explorer, backToResultsReturnsToTheRowTheSimilarSoundsWereFor) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 120; ++i) {
+        paths.push_back("Pack/sound " + std::to_string(1000 + i) + ".wav");
+    }
+    const auto items = setLibrary(paths);
+    show();
+    page->refresh();
+    QTableView& table = *page->table();
+    const auto rowShows = [&](const std::string& id) {
+        const std::optional<int> row = page->displayed().rowOf(id);
+        return row && table.viewport()->rect().contains(table.visualRect(table.model()->index(*row, 1)));
+    };
+    const std::optional<int> far = page->displayed().rowOf(items[100].id);
+    ASSERT_TRUE(far);
+    table.scrollTo(table.model()->index(*far, 1), QAbstractItemView::PositionAtCenter);
+    ASSERT_TRUE(rowShows(items[100].id));
+    ASSERT_FALSE(rowShows(items[0].id)) << "the list is scrolled down";
+
+    model->showSimilarSounds(items[100], true);
+    page->refresh();
+    ASSERT_EQ(page->clearFilter()->title(), "Back to results");
+    page->clearFilter()->click();
+    test::runPostedEvents();
+    EXPECT_EQ(model->filter(), "all");
+    EXPECT_TRUE(rowShows(items[100].id)) << "back at the row the person was on";
+
+    // Later refreshes leave the person's own scrolling alone.
+    table.scrollToTop();
+    page->refresh();
+    EXPECT_TRUE(rowShows(items[0].id));
+}
+
 TEST_F(Explorer, clearFilterShowsAllSounds) {
     setLibrary({"Pack/a.wav"});
     show();
