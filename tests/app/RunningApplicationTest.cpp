@@ -13,6 +13,7 @@
 
 #include "RunningDamagedSoundSteps.h"
 #include "RunningOutputAndMenuSteps.h"
+#include "RunningOutputChangeSteps.h"
 #include "RunningRowIconSteps.h"
 #include "RunningStudioAISteps.h"
 #include "RunningStudioEditingSteps.h"
@@ -3962,6 +3963,21 @@ TEST_F(NewcomerSession, choosingTheSecondOutputInSettingsMakesItTheDefaultAndThe
         GTEST_SKIP() << test_audio::kNoSinkReason;
     }
     chooseTheSystemOutputSteps(app());
+}
+
+// Another program changes the default output while a preview plays: the preview stops and says so.
+TEST_F(NewcomerSession, aPreviewPlayingWhenAnotherProgramChangesTheDefaultOutputStopsAndSaysSo) {
+    defaultChangedWhileAPreviewPlaysSteps(app());
+}
+
+// Outputs plugged in and out while Settings › Audio output is open are listed and unlisted there.
+TEST_F(NewcomerSession, outputsPluggedInAndOutWhileSettingsShowsThemAreListedThere) {
+    outputsComingAndGoingWithSettingsOpenSteps(app());
+}
+
+// A sound server whose only sink is its null fallback ("Dummy Output") has no output, and says so.
+TEST_F(NewcomerSession, aServerWhoseOnlySinkIsItsNullFallbackHasNoOutput) {
+    nullFallbackAsTheOnlySinkSteps(app());
 }
 
 } // namespace
