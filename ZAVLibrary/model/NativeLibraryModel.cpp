@@ -418,11 +418,15 @@ void NativeLibraryModel::shutDown() {
 
 // ---- Owned objects --------------------------------------------------------------------------------
 
+double NativeLibraryModel::searchIdleRelease() const {
+    return services_.searchIdleRelease.value_or(kSearchIdleRelease);
+}
+
 const std::shared_ptr<NativeSemanticIndex>& NativeLibraryModel::semanticIndex() {
     if (!semanticIndex_) {
         semanticIndex_ = NativeSemanticIndex::make(mainQueue_, stateFolder_ / "semantic-search-v2.bin",
                                                    stateFolder_ / "semantic-search-v1.plist",
-                                                   std::chrono::duration<double>(kSearchIdleRelease),
+                                                   std::chrono::duration<double>(searchIdleRelease()),
                                                    services_.semanticIndexEnvironment);
     }
     return semanticIndex_;
@@ -433,7 +437,7 @@ const std::shared_ptr<NativeAudioSearch>& NativeLibraryModel::audioSearch() {
         NativeAudioSearch::Configuration configuration;
         configuration.cacheURL = stateFolder_ / "audio-search-v1.plist";
         configuration.directory = NativeAudioSearch::modelResourceDirectory();
-        configuration.idleRelease = std::chrono::duration<double>(kSearchIdleRelease);
+        configuration.idleRelease = std::chrono::duration<double>(searchIdleRelease());
         configuration.clock = &mainQueue_;
         if (services_.configureAudioSearch) {
             services_.configureAudioSearch(configuration);

@@ -108,6 +108,8 @@ public:
         // The meaning index's surroundings (empty members: the system's own), and changes to the sound
         // index's configuration after the model filled it in (none: as filled in).
         NativeSemanticIndex::Environment semanticIndexEnvironment;
+        // Seconds both search indexes keep their models after their last use; none: `kSearchIdleRelease`.
+        std::optional<double> searchIdleRelease;
         std::function<void(NativeAudioSearch::Configuration&)> configureAudioSearch;
     };
 
@@ -176,6 +178,8 @@ public:
 
     // The search indexes, made on first use with their caches in the state folder.
     const std::shared_ptr<NativeSemanticIndex>& semanticIndex() override;
+    // How long the search indexes keep their models unused, in seconds.
+    double searchIdleRelease() const;
     const std::shared_ptr<NativeAudioSearch>& audioSearch() override;
 
     // The projects document, opened on first use.

@@ -8,6 +8,7 @@
 #include "controls/menus/NativeChoiceRow.h"
 #include "controls/menus/NativeCommandMenu.h"
 #include "pages/explorer/NativeExplorerController.h"
+#include "platform/Diagnostics.h"
 #include "platform/ThreadPool.h"
 #include "player/DevicePlayerServices.h"
 #include "shell/NativeSystemNotifications.h"
@@ -79,7 +80,8 @@ RunningApplication::RunningApplication()
     : RunningApplication(nullptr, {}) {}
 
 RunningApplication::RunningApplication(std::shared_ptr<testing::TemporaryFolder> home,
-                                       std::vector<std::string> moreTones, bool desktopNotifications)
+                                       std::vector<std::string> moreTones, bool desktopNotifications,
+                                       std::optional<double> searchIdleRelease)
     : home_(home ? std::move(home) : std::make_shared<testing::TemporaryFolder>("running-home"))
     , sounds_(home_->path() / "Sounds")
     , queue_(processQueue()) {
@@ -117,6 +119,16 @@ RunningApplication::RunningApplication(std::shared_ptr<testing::TemporaryFolder>
                                                   std::make_unique<FreedesktopNotificationSink>(), true))
             : makeApplicationServices(queue_);
     services.model.player = makeDevicePlayerServices(queue_, soundServer());
+    services.model.searchIdleRelease = searchIdleRelease;
+    // The smart search says when its models come and go; counted here, and logged as always.
+    services.model.semanticIndexEnvironment.logFootprint = [events = searchModels_](std::string_view message) {
+        if (message.starts_with("Smart search models loaded")) {
+            events->loads.fetch_add(1);
+        } else if (message.starts_with("Smart search models released")) {
+            events->releases.fetch_add(1);
+        }
+        logMemoryFootprint(message);
+    };
     delegate_ = std::make_unique<AppDelegate>(queue_, std::move(services), std::move(options));
     delegate_->buildMainMenu();
     delegate_->applicationDidFinishLaunching();

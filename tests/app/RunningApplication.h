@@ -11,10 +11,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,10 @@ public:
     // state and sound folder, as a person starts it the next day; without, on a new home. The generated
     // folder holds, besides its usual sounds, a short tone under each of `moreTones` (names with their
     // extension). With `desktopNotifications`, the program posts to the session bus's notification
-    // service as it does outside the tests (a test run otherwise uses none).
+    // service as it does outside the tests (a test run otherwise uses none). With `searchIdleRelease`
+    // (seconds), the smart search lets its models go after that much time unused instead of 180 s.
     RunningApplication(std::shared_ptr<testing::TemporaryFolder> home, std::vector<std::string> moreTones,
-                       bool desktopNotifications = false);
+                       bool desktopNotifications = false, std::optional<double> searchIdleRelease = std::nullopt);
     ~RunningApplication();
     RunningApplication(const RunningApplication&) = delete;
     RunningApplication& operator=(const RunningApplication&) = delete;
@@ -59,6 +62,10 @@ public:
     // ended) may take before it counts as never coming: only a fault reaches it, however loaded the
     // machine is. The waits end as soon as their event comes.
     static constexpr std::chrono::minutes kEventDeadline{3};
+
+    // How often the smart search's models of meaning have been loaded, and released while idle, so far.
+    int smartSearchLoads() const { return searchModels_->loads.load(); }
+    int smartSearchReleases() const { return searchModels_->releases.load(); }
 
     // Waits for two readings of the output observer begun now, both compared: the program has seen a
     // change of the sound server made before (and stopped what played, as a change of the default output
@@ -136,6 +143,11 @@ private:
     std::vector<std::string> names_;
     testing::ScriptedPrompts prompts_;
     QtMainQueue& queue_; // the process's (processQueue)
+    struct SearchModelEvents {
+        std::atomic<int> loads{0};
+        std::atomic<int> releases{0};
+    };
+    std::shared_ptr<SearchModelEvents> searchModels_ = std::make_shared<SearchModelEvents>();
     std::unique_ptr<AppDelegate> delegate_;
 };
 
