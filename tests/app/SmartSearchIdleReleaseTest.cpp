@@ -13,13 +13,16 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 // A person's walk over a library of 1,000 sounds while the smart search lets its models go and loads them
 // again: the row icons of 20 rows, then searches typed one after another with the models released between
-// them, Preview, Similar and Back to results clicked while each search and each loading runs. The program
+// them (and now and then one typed about when they go), Preview, Similar and Back to results clicked while
+// each search and each loading runs. The program
 // lives through it and every search ends. Run as a process of its own (app.SmartSearchIdleRelease) with
 // an idle release of a few seconds, so that the releases come between the searches of the walk; under
 // the sanitizers of the asan preset, a use of freed memory on the way ends it with a report.
@@ -62,6 +65,7 @@ TEST(SmartSearchAcrossIdleReleases, searchesTypedWhileTheModelsComeAndGoEndAndTh
     const auto searching = [&] { return model.searchStatus() == "Preparing local AI search…"; };
 
     bool first = true;
+    int round = 0;
     for (const char* query : kQueries) {
         SCOPED_TRACE(query);
         const int releases = running->smartSearchReleases();
@@ -85,6 +89,18 @@ TEST(SmartSearchAcrossIdleReleases, searchesTypedWhileTheModelsComeAndGoEndAndTh
         EXPECT_TRUE(running->waitFor([&] { return !searching() && (first || running->smartSearchLoads() > loads); }))
             << "the search ends, its models loaded again; status " << model.searchStatus();
         first = false;
+        // Every other round another search is typed about when the models are let go (a little before or
+        // after, the way a person's timing falls), so that a search and a release meet on the index's queue.
+        if (round % 2 == 1) {
+            running->waitFor([] { return false; },
+                             std::chrono::milliseconds(static_cast<int>(kIdleRelease * 1000) - 150 + 100 * (round % 4)));
+            search.selectAll();
+            QTest::keyClicks(&search, QString::fromUtf8(kQueries[(round + 5) % std::size(kQueries)]));
+            QTest::keyClick(&search, Qt::Key_Return);
+            clickIcon(2, 0);
+            EXPECT_TRUE(running->waitFor([&] { return !searching(); })) << "status " << model.searchStatus();
+        }
+        ++round;
         // The models go once the search has been idle for the release time: the next search loads them.
         EXPECT_TRUE(running->waitFor([&] { return running->smartSearchReleases() > releases; }))
             << "released while idle";
