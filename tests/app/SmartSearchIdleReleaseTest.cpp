@@ -101,9 +101,12 @@ TEST(SmartSearchAcrossIdleReleases, searchesTypedWhileTheModelsComeAndGoEndAndTh
             EXPECT_TRUE(running->waitFor([&] { return !searching(); })) << "status " << model.searchStatus();
         }
         ++round;
-        // The models go once the search has been idle for the release time: the next search loads them.
-        EXPECT_TRUE(running->waitFor([&] { return running->smartSearchReleases() > releases; }))
-            << "released while idle";
+        // The models go once the searches have been idle for the release time (each loading is followed
+        // by its release): the next search loads them again.
+        EXPECT_TRUE(running->waitFor([&] { return running->smartSearchReleases() >= running->smartSearchLoads(); }))
+            << "released while idle: " << running->smartSearchLoads() << " loads, "
+            << running->smartSearchReleases() << " releases";
+        EXPECT_GT(running->smartSearchReleases(), releases);
         std::cout << "[ search   ] " << query << ": " << page->resultRowCount() << " rows; "
                   << model.searchStatus() << std::endl;
     }

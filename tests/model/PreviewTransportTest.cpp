@@ -395,7 +395,7 @@ TEST_F(PreviewTransportTest, anOutputThatGoesAwayIsSaidAndPlayTriesAgain) {
 
 // A change of the default output stops the preview; when the change is what cut the sound off (the server
 // went before the transport's next look), the status line still says so.
-TEST_F(PreviewTransportTest, anOutputChangeStopsThePreviewAndSaysWhenItCutTheSoundOff) {
+TEST_F(PreviewTransportTest, anOutputChangeStopsThePreviewAndSaysWhyItEnded) {
     model->playSound(door, false, false, std::nullopt, std::nullopt);
     loadPlain();
     play(1);
@@ -407,7 +407,7 @@ TEST_F(PreviewTransportTest, anOutputChangeStopsThePreviewAndSaysWhenItCutTheSou
     EXPECT_FALSE(model->isPlaying());
     EXPECT_FALSE(transport().wantsPlayback());
 
-    // Another output while a sound plays on: it stops, with nothing more to say.
+    // Another output while a sound plays on: it stops, and the status line says the output changed.
     engine().failure.reset();
     model->playSound(door, false, false, std::nullopt, std::nullopt);
     loadPlain();
@@ -417,6 +417,11 @@ TEST_F(PreviewTransportTest, anOutputChangeStopsThePreviewAndSaysWhenItCutTheSou
     ASSERT_EQ(model->status(), "");
     transport().stopForOutputChange();
     EXPECT_FALSE(model->isPlaying());
+    EXPECT_EQ(model->status(), PreviewTransport::kOutputChanged);
+
+    // Nothing playing: nothing to say.
+    model->postStatus("");
+    transport().stopForOutputChange();
     EXPECT_EQ(model->status(), "");
 }
 
