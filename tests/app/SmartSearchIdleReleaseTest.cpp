@@ -4,6 +4,7 @@
 
 #include "controls/text/NativeSearchField.h"
 #include "model/NativeLibraryModel.h"
+#include "pages/activity/NativeWorkspaceToast.h"
 #include "pages/explorer/ExplorerColumns.h"
 #include "pages/explorer/NativeExplorerCells.h"
 #include "pages/explorer/NativeExplorerController.h"
@@ -40,6 +41,11 @@ TEST(SmartSearchAcrossIdleReleases, searchesTypedWhileTheModelsComeAndGoEndAndTh
     }
     auto running = std::make_unique<RunningApplication>(nullptr, std::vector<std::string>{}, false, kIdleRelease);
     running->walkFirstRunSetup();
+    // The notices of the start (no global shortcut on this desktop) have had their time, as a person
+    // waits for them, so that the row icons' own messages are the ones on screen.
+    auto* toasts = dynamic_cast<NativeWorkspaceToast*>(&running->window().toasts());
+    ASSERT_NE(toasts, nullptr);
+    ASSERT_TRUE(running->waitFor([&] { return toasts->cards().empty(); })) << toasts->cards().size() << " notices";
     rowIconSteps(*running);
     NativeLibraryModel& model = running->window().model();
     auto* page = dynamic_cast<NativeExplorerController*>(running->window().page(QStringLiteral("explorer")));
