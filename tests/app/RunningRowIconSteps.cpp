@@ -113,10 +113,8 @@ std::vector<std::string> messagesOfASend(RunningApplication& running, QWidget& s
 
 } // namespace
 
-void rowIconSteps(RunningApplication& running) {
-    NativeLibraryModel& model = running.window().model();
+void openRowIconsLibrary(RunningApplication& running) {
     const std::filesystem::path folder = writeFamilies(running.home());
-
     QWidget* source = running.find(QStringLiteral("sidebarSourceFolder"));
     ASSERT_NE(source, nullptr);
     running.click(*source);
@@ -127,6 +125,14 @@ void rowIconSteps(RunningApplication& running) {
     EXPECT_TRUE(running.prompts().failures.empty());
     ASSERT_TRUE(running.waitFor([&] { return running.listedSounds() == kSounds; }))
         << running.listedSounds() << " listed";
+}
+
+void rowIconSteps(RunningApplication& running) {
+    NativeLibraryModel& model = running.window().model();
+    openRowIconsLibrary(running);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
     // The load's analysis measures every sound (what Similar ranks by when no sound index is built).
     const auto measuring = std::chrono::steady_clock::now();
     ASSERT_TRUE(running.waitFor(

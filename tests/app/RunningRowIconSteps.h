@@ -12,4 +12,8 @@ class RunningApplication;
 // lists the sound's own family first.
 void rowIconSteps(RunningApplication& running);
 
+// That library written under the running program's home and made its source folder through the sidebar's
+// source menu, as a person does, until the list shows all 1,000.
+void openRowIconsLibrary(RunningApplication& running);
+
 } // namespace zav::app_test

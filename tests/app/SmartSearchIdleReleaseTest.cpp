@@ -4,7 +4,6 @@
 
 #include "controls/text/NativeSearchField.h"
 #include "model/NativeLibraryModel.h"
-#include "pages/activity/NativeWorkspaceToast.h"
 #include "pages/explorer/ExplorerColumns.h"
 #include "pages/explorer/NativeExplorerCells.h"
 #include "pages/explorer/NativeExplorerController.h"
@@ -21,12 +20,12 @@
 #include <vector>
 
 // A person's walk over a library of 1,000 sounds while the smart search lets its models go and loads them
-// again: the row icons of 20 rows, then searches typed one after another with the models released between
-// them (and now and then one typed about when they go), Preview, Similar and Back to results clicked while
-// each search and each loading runs. The program
-// lives through it and every search ends. Run as a process of its own (app.SmartSearchIdleRelease) with
-// an idle release of a few seconds, so that the releases come between the searches of the walk; under
-// the sanitizers of the asan preset, a use of freed memory on the way ends it with a report.
+// again: searches typed one after another with the models released between them (and now and then one
+// typed about when they go), Preview, Similar and Back to results clicked while each search and each
+// loading runs. The program lives through it and every search ends. Run as a process of its own
+// (app.SmartSearchIdleRelease) with an idle release of a few seconds, so that the releases come between
+// the searches of the walk; under the sanitizers of the asan preset, a use of freed memory on the way
+// ends it with a report.
 namespace zav::app_test {
 namespace {
 
@@ -41,12 +40,8 @@ TEST(SmartSearchAcrossIdleReleases, searchesTypedWhileTheModelsComeAndGoEndAndTh
     }
     auto running = std::make_unique<RunningApplication>(nullptr, std::vector<std::string>{}, false, kIdleRelease);
     running->walkFirstRunSetup();
-    // The notices of the start (no global shortcut on this desktop) have had their time, as a person
-    // waits for them, so that the row icons' own messages are the ones on screen.
-    auto* toasts = dynamic_cast<NativeWorkspaceToast*>(&running->window().toasts());
-    ASSERT_NE(toasts, nullptr);
-    ASSERT_TRUE(running->waitFor([&] { return toasts->cards().empty(); })) << toasts->cards().size() << " notices";
-    rowIconSteps(*running);
+    openRowIconsLibrary(*running);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     NativeLibraryModel& model = running->window().model();
     auto* page = dynamic_cast<NativeExplorerController*>(running->window().page(QStringLiteral("explorer")));
     ASSERT_NE(page, nullptr);
