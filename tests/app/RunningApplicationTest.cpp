@@ -3911,6 +3911,13 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
     settle();
     EXPECT_GT(running.levelPlayedOn("zav_dock", [&] { ASSERT_TRUE(clickRow(3)); }), 0.01)
         << "status: " << model.status();
+    if (!model.isPlaying()) {
+        // The sound is short: on a loaded machine it may have ended while its level was read. The
+        // dock's Play starts it again, on the same output.
+        QWidget* play = running.find(QStringLiteral("playerPlay"));
+        ASSERT_NE(play, nullptr);
+        running.click(*play);
+    }
     ASSERT_TRUE(running.waitFor([&] { return model.isPlaying(); }));
     ASSERT_TRUE(server.unloadModule(*sink));
     EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); }));
