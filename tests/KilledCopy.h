@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PartialFileNames.h"
 #include "platform/StateFiles.h"
 #include "platform/Uuid.h"
 
@@ -116,16 +117,29 @@ private:
     std::vector<std::filesystem::path> paths_;
 };
 
+// A temporary's own name: `prefix`, a new UUID and `suffix` (".zav-wav-" and none for a Studio export).
+struct PartialName {
+    std::string prefix;
+    std::string suffix;
+};
+
 // What a copy killed in the middle leaves: a child process writes half of `bytes` under a locked partial
-// name in `folder`, as the program's copies do, and is killed with SIGKILL before it finishes. The path
-// of the leftover (empty when the child could not make it). Its writer is gone, so its lock is gone too.
-inline std::filesystem::path killedPartialCopy(const std::filesystem::path& folder, std::string_view bytes) {
+// name in `folder` (a partial-copy name, or `named`), as the program's writers do, and is killed with
+// SIGKILL before it finishes. The path of the leftover (empty when the child could not make it). Its writer
+// is gone, so its lock is gone too.
+inline std::filesystem::path killedPartialCopy(const std::filesystem::path& folder, std::string_view bytes,
+                                               const std::optional<PartialName>& named = std::nullopt) {
     const ProcessAtWork copying(
         [&](const ProcessAtWork::Answer& answer) {
-            const LockedPartialFile partial(folder);
-            const int fd = ::open(partial.path().c_str(), O_WRONLY | O_CLOEXEC);
+            std::optional<LockedPartialFile> partial;
+            if (named) {
+                partial.emplace(folder, named->prefix, named->suffix);
+            } else {
+                partial.emplace(folder);
+            }
+            const int fd = ::open(partial->path().c_str(), O_WRONLY | O_CLOEXEC);
             if (fd >= 0 && ::write(fd, bytes.data(), bytes.size() / 2) >= 0) {
-                answer({partial.path().string()});
+                answer({partial->path().string()});
             }
         },
         ProcessAtWork::Ending::killed);
@@ -200,7 +214,7 @@ public:
                   const LockedFolder staging(folder, ".zavproj-", FolderNote::journal);
                   std::filesystem::create_directories(staging.path() / "audio");
                   const LockedPartialFile copying(staging.path() / "audio");
-                  const LockedPartialFile packing(folder);
+                  const LockedPartialFile packing(folder, ".Other-", ".zavproj-partial");
                   answer({staging.path().string(), packing.path().string()});
               },
               Ending::heldUntilDropped) {}
@@ -210,8 +224,9 @@ public:
 };
 
 // What a killed package export can leave at the top of `folder`: staging folders (".zavproj-" and a UUID)
-// and partial files, and the files and bytes in them all; the paths in `except` (what another copy is
-// writing, the person's look-alikes) are not counted.
+// and partial packages (a full stop, the stem, a hyphen, a UUID and ".zavproj-partial"), and the files and
+// bytes in them all; the paths in `except` (what another copy is writing, the person's look-alikes) are not
+// counted.
 struct PackageLeftovers {
     std::size_t folders = 0;
     std::size_t partials = 0;
@@ -234,7 +249,7 @@ inline PackageLeftovers packageLeftoversIn(const std::filesystem::path& folder,
             ++leftovers.folders;
             leftovers.files += inside.files;
             leftovers.bytes += inside.bytes;
-        } else if (entry.is_regular_file(error) && isPartialCopyName(name)) {
+        } else if (entry.is_regular_file(error) && isPartialPackage(name)) {
             ++leftovers.partials;
             ++leftovers.files;
             leftovers.bytes += entry.file_size(error);

@@ -298,9 +298,11 @@ Task<json> aiVideoFrames(StudioAIHost& host, json arguments) {
         text = "Frames at " + joinedTimeLabels(frameTimeLabels(frames)) + " of the video (it starts at " +
                formattedForAI("%.2f", offset) + " s in the sound).";
         if (picked.remaining > 0 && picked.firstRemaining) {
-            // A time of the AI's own list can be any number: written as tools read times.
+            // A time of the AI's own list can be any number: one outside the video is written as its
+            // nearer end, so the text never carries a number of twenty digits.
+            const double latest = std::isfinite(duration) && duration > 0 ? duration : 0.0;
             text += " " + std::to_string(picked.remaining) + " more: call video_frames again with from " +
-                    formattedForAI("%.3f", std::clamp(*picked.firstRemaining, 0.0, kStudioAILatestTime)) +
+                    formattedForAI("%.3f", std::clamp(*picked.firstRemaining, 0.0, latest)) +
                     " (same to and every_frames).";
         }
     } else {

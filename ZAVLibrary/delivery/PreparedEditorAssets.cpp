@@ -165,9 +165,10 @@ fs::path prepareEditorWAV(const fs::path& source, const std::optional<fs::path>&
         }
     }
 
-    // A locked partial name, removed here however the render ends (after a move nothing is left at it),
-    // and by the start-up sweeps when a kill cut the render short.
-    const LockedPartialFile partial(copy.parent_path());
+    // ".preparing-", a new UUID and ".wav", locked and noted in the journal of partial files: removed here
+    // however the render ends (after a move nothing is left at it), and by the next start's sweep of the
+    // journal when a kill cut the render short.
+    const LockedPartialFile partial(copy.parent_path(), ".preparing-", ".wav");
     (render ? render : neutralWAVRenderer())(source, partial.path(), stop);
     if (stop.stop_requested()) {
         throw CancellationError();

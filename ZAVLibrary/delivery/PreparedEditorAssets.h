@@ -93,11 +93,12 @@ Sha256Digest editorCopyDigest(const std::filesystem::path& source, std::stop_tok
 // - Without a cache folder the copy is `numberedCopyName` in `folder`.
 // - With one it is "<digest>/<stem>.wav" in the cache folder (the digest folder is created); a file there
 //   that opens as audio with at least one frame is given back without rendering.
-// The copy is rendered to a locked partial file beside it (`LockedPartialFile`: ".zav-partial-" and eight
-// letters or digits) and then moved into place without ever replacing a good copy that appeared meanwhile
+// The copy is rendered to a locked partial file beside it (`LockedPartialFile`: ".preparing-", a new UUID
+// and ".wav") and then moved into place without ever replacing a good copy that appeared meanwhile
 // (another preparation of the same audio finished first: that copy is kept and given back); an unreadable
 // or empty file in the way is replaced. The partial file is removed however the call ends (one a kill
-// left behind, by the start-up sweeps), and an existing copy is never removed.
+// left behind, by the next start's sweep of the journal of partial files), and an existing copy is never
+// removed.
 std::filesystem::path prepareEditorWAV(const std::filesystem::path& source,
                                        const std::optional<std::filesystem::path>& cacheFolder,
                                        const std::string& stem, const std::filesystem::path& folder,

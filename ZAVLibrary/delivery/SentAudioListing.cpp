@@ -1,6 +1,7 @@
 // The sent-audio store's listing, removal and cleanup.
 #include "delivery/NativeSentAudioStore.h"
 #include "delivery/SentAudioPaths.h"
+#include "platform/StateFiles.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -19,6 +20,17 @@ struct FileFacts {
     std::int64_t size = 0;
     std::optional<Date> created;
 };
+
+// A file still being written beside a copy, which is no copy itself: a Sound FX render's "<UUID>.wav" and
+// a prepared copy's ".preparing-<UUID>.wav" (a copy's name always carries more than a UUID).
+bool isRenderTemporary(const std::filesystem::path& file) {
+    constexpr std::string_view preparing = ".preparing-";
+    const std::string stem = file.stem().string();
+    const std::string_view uuid = std::string_view(stem).starts_with(preparing)
+                                      ? std::string_view(stem).substr(preparing.size())
+                                      : std::string_view(stem);
+    return isUpperCaseUuidText(uuid);
+}
 
 // What the file is, without following a link at its place; none when it cannot be read.
 std::optional<FileFacts> readFacts(const std::filesystem::path& file) {
@@ -112,7 +124,7 @@ NativeSentAudioStore::Listing NativeSentAudioStore::list(const std::filesystem::
             const std::filesystem::path& file = it->path();
             std::error_code statusError;
             if (!it->is_regular_file(statusError) || it->is_symlink(statusError) ||
-                !isListedExtension(file)) {
+                !isListedExtension(file) || isRenderTemporary(file)) {
                 continue;
             }
             // Every path the iterator gives begins with the folder it started from.

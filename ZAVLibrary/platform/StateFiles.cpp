@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -200,6 +201,10 @@ std::string randomLetters(std::size_t count) {
     return letters;
 }
 
+std::string newPartialCopyName() {
+    return std::string(kPartialCopyPrefix) + randomLetters(kPartialCopyLetters);
+}
+
 // A journal note: a kind ("partial-" or "folder-"), sixteen letters or digits, ".note". A partial file's
 // note holds its full path; a folder's holds its full path and, once it is made, a line with its device
 // and inode.
@@ -295,7 +300,25 @@ LockedPartialFile::LockedPartialFile(const std::filesystem::path& folder) {
                                                 std::error_code(errno, std::generic_category()));
     }
     folderFd_ = folderFd;
-    create(folderFd, folder);
+    create(folderFd, folder, newPartialCopyName);
+}
+
+LockedPartialFile::LockedPartialFile(const std::filesystem::path& folder, std::string_view prefix,
+                                     std::string_view suffix) {
+    folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) {
+        throw std::filesystem::filesystem_error("cannot create a temporary file", folder,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    if (prefix.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos ||
+        suffix.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+        ::close(folderFd_);
+        throw std::filesystem::filesystem_error("cannot create a temporary file", folder,
+                                                std::make_error_code(std::errc::invalid_argument));
+    }
+    create(folderFd_, folder, [prefix, suffix] {
+        return std::string(prefix) + newUuidText() + std::string(suffix);
+    });
 }
 
 LockedPartialFile::LockedPartialFile(int folderFd, const std::filesystem::path& shownFolder) {
@@ -304,10 +327,11 @@ LockedPartialFile::LockedPartialFile(int folderFd, const std::filesystem::path& 
         throw std::filesystem::filesystem_error("cannot create a temporary file", shownFolder,
                                                 std::error_code(errno, std::generic_category()));
     }
-    create(folderFd_, shownFolder);
+    create(folderFd_, shownFolder, newPartialCopyName);
 }
 
-void LockedPartialFile::create(int folderFd, const std::filesystem::path& shownFolder) {
+void LockedPartialFile::create(int folderFd, const std::filesystem::path& shownFolder,
+                               const std::function<std::string()>& newName) {
     // Noted before it exists: a kill at any moment leaves either no file or a note naming it.
     std::error_code ignored;
     const std::filesystem::path absoluteFolder = std::filesystem::absolute(shownFolder, ignored);
@@ -321,7 +345,13 @@ void LockedPartialFile::create(int folderFd, const std::filesystem::path& shownF
     }
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        std::string name = std::string(kPartialCopyPrefix) + randomLetters(kPartialCopyLetters);
+        std::string name;
+        try {
+            name = newName();
+        } catch (const std::system_error& failure) {
+            error = failure.code().value(); // no random bytes for a UUID
+            break;
+        }
         if (noteFd_ >= 0) {
             writeNote(noteFd_, (absoluteFolder / name).string());
         }
@@ -391,11 +421,11 @@ void setPartialFileJournal(const std::filesystem::path& folder) {
 
 namespace {
 
-// Removes the partial file a dead writer's note names, when it is still one under a partial-copy name.
+// Removes the partial file a dead writer's note names, when it is still one under a partial file's name.
 bool removeNotedPartialFile(const std::string& text) {
     const std::filesystem::path partial(text);
     const std::string name = partial.filename().string();
-    if (!partial.is_absolute() || !isPartialCopyName(name)) {
+    if (!partial.is_absolute() || !(isPartialCopyName(name) || holdsUpperCaseUuid(name))) {
         return false;
     }
     const int parentFd = ::open(partial.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -511,6 +541,15 @@ bool isUpperCaseUuidText(std::string_view text) {
         }
     }
     return true;
+}
+
+bool holdsUpperCaseUuid(std::string_view name) {
+    for (std::size_t at = 0; at + 36 <= name.size(); ++at) {
+        if (isUpperCaseUuidText(name.substr(at, 36))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 LockedFolder::LockedFolder(const std::filesystem::path& parent, std::string_view prefix, FolderNote note) {

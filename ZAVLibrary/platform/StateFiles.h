@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ bool isPartialCopyName(std::string_view name);
 // A UUID as this program writes it in names: 8-4-4-4-12 digits and upper-case A to F.
 bool isUpperCaseUuidText(std::string_view text);
 
+// True when `name` holds such a UUID somewhere: the name of a partial file its writer named itself
+// (LockedPartialFile with a prefix and a suffix).
+bool holdsUpperCaseUuid(std::string_view name);
+
 // The permission bits of a file made for the user to keep or to hand on (exports, recordings, copies into
 // their library, Downloads or another program): 0666 less the process's umask, as any program's new file.
 // The umask is read without being changed (Linux reports it in /proc/self/status); 022 when it cannot be.
@@ -54,6 +59,11 @@ public:
     explicit LockedPartialFile(const std::filesystem::path& folder);
     // The same in the open folder `folderFd`, which `shownFolder` names (in errors and in the journal).
     LockedPartialFile(int folderFd, const std::filesystem::path& shownFolder);
+    // The same under the name `prefix`, a new UUID (upper-case) and `suffix`, for a temporary whose name
+    // its format or its readers fix ("<UUID>.wav", ".preparing-<UUID>.wav"). Locked and noted in the
+    // journal alike; only the journal's sweep knows these names, the sweeps of whole folders do not. A
+    // prefix or suffix holding "/" is refused (std::filesystem::filesystem_error, as when no file can be made).
+    LockedPartialFile(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix);
     LockedPartialFile(const LockedPartialFile&) = delete;
     LockedPartialFile& operator=(const LockedPartialFile&) = delete;
     ~LockedPartialFile();
@@ -70,7 +80,8 @@ public:
     void release() { released_ = true; }
 
 private:
-    void create(int folderFd, const std::filesystem::path& shownFolder);
+    void create(int folderFd, const std::filesystem::path& shownFolder,
+                const std::function<std::string()>& newName);
 
     std::filesystem::path path_;
     std::string name_;
@@ -87,11 +98,11 @@ private:
 void setPartialFileJournal(const std::filesystem::path& folder);
 
 // The start's sweep of the journal `folder`: for every note whose writer is gone (its lock is free), removes
-// the partial file it names when that is still there under a partial-copy name, a regular file locked by no
-// writer, or the noted folder (see LockedFolder) when it is still there, locked by no one and the very
-// folder noted (the same device and inode; one noted before that was known goes only when empty), and then
-// the note. Notes of writers still running, in this or another copy of the program, stay. How many partial
-// files and folders were removed.
+// the partial file it names when that is still there under a partial-copy name or a name holding an
+// upper-case UUID (holdsUpperCaseUuid), a regular file locked by no writer, or the noted folder (see
+// LockedFolder) when it is still there, locked by no one and the very folder noted (the same device and
+// inode; one noted before that was known goes only when empty), and then the note. Notes of writers still
+// running, in this or another copy of the program, stay. How many partial files and folders were removed.
 std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder);
 
 // Whether a LockedFolder is noted in the journal of partial files as well: for a folder made among the

@@ -1,11 +1,17 @@
 #include "platform/TextEmbedding.h"
 
+#include "platform/Failure.h"
+#include "platform/SystemLog.h"
+#include "platform/SentenceEncoder.h"
 #include "platform/WordNetTable.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -623,16 +629,48 @@ private:
     std::int64_t revision_;
 };
 
-struct Models {
+// A trained sentence model (SentenceEncoder) as the sentence embedding: construction 2, so that no
+// revision of it meets one of WordNet's; the low bits follow the model's files.
+constexpr std::int64_t trainedSentenceConstruction = 2;
+
+class TrainedSentenceModel final : public TextEmbedding {
+public:
+    explicit TrainedSentenceModel(SentenceEncoder encoder)
+        : encoder_(std::move(encoder))
+        , revision_(revisionFor(trainedSentenceConstruction, encoder_.fingerprint(), 0x54)) {}
+
+    std::size_t dimension() const override { return encoder_.dimension(); }
+    std::int64_t revision() const override { return revision_; }
+    // The trained model's cosines of related sound names sit lower than the usual floors (0.44 with a word
+    // part, 0.34 without) expect: measured on recorded game sounds (bench/SemanticSearchEvaluation), 0.20
+    // with WordNet's word part lets the meaning search answer where the usual floor left it mute, with no
+    // query lost; without the word part the floor keeps the usual ratio.
+    std::optional<double> scoreFloor(bool withWordPart) const override { return withWordPart ? 0.20 : 0.15; }
+    // No vector for a text without a single piece (empty, blanks, punctuation dropped by cleaning): the
+    // model would place the bare class and separator tokens somewhere, which means nothing.
+    std::optional<std::vector<double>> vector(std::string_view text) const override {
+        if (encoder_.tokenizer().encode(text, 3).size() < 3) {
+            return std::nullopt;
+        }
+        const std::vector<float> values = encoder_.encode(text);
+        return std::vector<double>(values.begin(), values.end());
+    }
+
+private:
+    SentenceEncoder encoder_;
+    std::int64_t revision_;
+};
+
+struct WordNetModels {
     std::shared_ptr<const WordModel> words;
     std::shared_ptr<const SentenceModel> sentences;
 };
 
 std::atomic<bool> embeddingsAbsent{false};
 
-const Models& models() {
-    static const Models loaded = [] {
-        Models result;
+const WordNetModels& wordNetModels() {
+    static const WordNetModels loaded = [] {
+        WordNetModels result;
         const std::optional<std::filesystem::path> path = WordNetTable::defaultPath();
         if (std::shared_ptr<const WordNetTable> table = path ? WordNetTable::load(*path) : nullptr) {
             result.words = std::make_shared<const WordModel>(table);
@@ -643,31 +681,222 @@ const Models& models() {
     return loaded;
 }
 
+std::string shortModelName(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+// The trained sentence model: where it is looked for, what was loaded and why.
+struct TrainedSentenceState {
+    std::mutex loadMutex; // held while a model loads
+    std::mutex mutex;     // held briefly, for the fields below
+    std::uint64_t generation = 0; // raised by every change of where the model is looked for
+    std::optional<std::filesystem::path> chosenFolder;
+    bool absentForTesting = false;
+    bool loaded = false;                               // looked up since the last change of the above
+    std::shared_ptr<const TrainedSentenceModel> model; // none: WordNet's answers
+    SentenceModelStatus status;
+};
+
+TrainedSentenceState& trainedState() {
+    static TrainedSentenceState state;
+    return state;
+}
+
+SentenceModelStatus wordNetStatus(std::string why) {
+    return {"WordNet", false, "Smart search uses WordNet's word senses: " + std::move(why)};
+}
+
+// Where the trained model would come from, and the status when it is not there. Caller holds the lock.
+std::optional<std::filesystem::path> trainedFolder(const TrainedSentenceState& state, SentenceModelStatus& absent) {
+    if (state.absentForTesting) {
+        absent = wordNetStatus("the trained sentence model is switched off.");
+        return std::nullopt;
+    }
+    if (state.chosenFolder) {
+        std::error_code error;
+        if (!std::filesystem::exists(*state.chosenFolder / "model.safetensors", error)) {
+            absent = wordNetStatus("the folder " + state.chosenFolder->string() +
+                                   " holds no sentence model (model.safetensors).");
+            return std::nullopt;
+        }
+        return state.chosenFolder;
+    }
+    if (auto snapshot = modelHubSnapshot(kDefaultSentenceModel)) {
+        return snapshot;
+    }
+    absent = wordNetStatus("the trained sentence model " + shortModelName(kDefaultSentenceModel) +
+                           " is not in the model hub's cache (scripts/fetch-models fetches it).");
+    return std::nullopt;
+}
+
+std::string describedSource(const TrainedSentenceState& state) {
+    return state.chosenFolder ? "from the folder " + state.chosenFolder->string()
+                              : "from the model hub's cache";
+}
+
+std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
+    TrainedSentenceState& state = trainedState();
+    // One load at a time; the status, read from the main thread, never waits for a load.
+    const std::lock_guard loading(state.loadMutex);
+    std::filesystem::path folder;
+    std::string name;
+    std::string source;
+    std::uint64_t generation = 0;
+    {
+        const std::lock_guard lock(state.mutex);
+        if (state.loaded) {
+            return state.model;
+        }
+        SentenceModelStatus absent;
+        const std::optional<std::filesystem::path> found = trainedFolder(state, absent);
+        if (!found) {
+            state.loaded = true;
+            state.model.reset();
+            state.status = absent;
+            return nullptr;
+        }
+        folder = *found;
+        name = state.chosenFolder ? folder.filename().string() : shortModelName(kDefaultSentenceModel);
+        source = describedSource(state);
+        generation = state.generation;
+    }
+    std::shared_ptr<const TrainedSentenceModel> model;
+    SentenceModelStatus status;
+    try {
+        model = std::make_shared<const TrainedSentenceModel>(SentenceEncoder::load(folder));
+        status = {name, true, "Smart search uses the trained sentence model " + name + " " + source + "."};
+    } catch (const Failure& failure) {
+        status = wordNetStatus(failure.message());
+    } catch (const std::exception& error) {
+        status = wordNetStatus("the sentence model in " + folder.string() + " could not be loaded (" + error.what() +
+                               ").");
+    }
+    systemLog(LogCategory::diagnostics, model ? LogLevel::info : LogLevel::notice, status.explanation);
+    const std::lock_guard lock(state.mutex);
+    // A choice made while the model loaded wins: the next call loads that one.
+    if (state.generation == generation) {
+        state.loaded = true;
+        state.model = model;
+        state.status = std::move(status);
+    }
+    return model;
+}
+
 } // namespace
 
 std::shared_ptr<const TextEmbedding> englishWordEmbedding() {
     if (embeddingsAbsent.load()) {
         return nullptr;
     }
-    return models().words;
+    return wordNetModels().words;
 }
 
 std::shared_ptr<const TextEmbedding> englishSentenceEmbedding() {
     if (embeddingsAbsent.load()) {
         return nullptr;
     }
-    return models().sentences;
+    if (std::shared_ptr<const TrainedSentenceModel> trained = trainedSentenceModel()) {
+        return trained;
+    }
+    return wordNetModels().sentences;
+}
+
+SentenceModelStatus englishSentenceModelStatus() {
+    TrainedSentenceState& state = trainedState();
+    const std::lock_guard lock(state.mutex);
+    if (state.loaded) {
+        return state.status;
+    }
+    SentenceModelStatus absent;
+    if (!trainedFolder(state, absent)) {
+        return absent;
+    }
+    const std::string name =
+        state.chosenFolder ? state.chosenFolder->filename().string() : shortModelName(kDefaultSentenceModel);
+    return {name, true,
+            "Smart search uses the trained sentence model " + name + " " + describedSource(state) +
+                " (loaded at the first search)."};
+}
+
+void setSentenceModelFolder(std::optional<std::filesystem::path> folder) {
+    TrainedSentenceState& state = trainedState();
+    const std::lock_guard lock(state.mutex);
+    if (state.chosenFolder != folder) {
+        state.chosenFolder = std::move(folder);
+        state.loaded = false;
+        state.model.reset();
+        ++state.generation;
+    }
+}
+
+std::optional<std::filesystem::path> modelHubSnapshot(std::string_view name) {
+    const auto variable = [](const char* key) -> std::optional<std::filesystem::path> {
+        const char* value = std::getenv(key);
+        if (value == nullptr || *value == '\0') {
+            return std::nullopt;
+        }
+        return std::filesystem::path(value);
+    };
+    std::filesystem::path cache;
+    if (auto hub = variable("HF_HUB_CACHE")) {
+        cache = *hub;
+    } else if (auto home = variable("HF_HOME")) {
+        cache = *home / "hub";
+    } else if (auto xdg = variable("XDG_CACHE_HOME")) {
+        cache = *xdg / "huggingface" / "hub";
+    } else if (auto user = variable("HOME")) {
+        cache = *user / ".cache" / "huggingface" / "hub";
+    } else {
+        return std::nullopt;
+    }
+    std::string folderName = "models--";
+    for (const char c : name) {
+        folderName += c == '/' ? std::string("--") : std::string(1, c);
+    }
+    const std::filesystem::path model = cache / folderName;
+    std::error_code error;
+    std::ifstream reference(model / "refs" / "main");
+    std::string commit;
+    if (reference && std::getline(reference, commit) && !commit.empty() &&
+        commit.find('/') == std::string::npos && commit.find("..") == std::string::npos &&
+        std::filesystem::is_directory(model / "snapshots" / commit, error)) {
+        return model / "snapshots" / commit;
+    }
+    // A cache filled without refs (a copied folder): its one snapshot.
+    std::vector<std::filesystem::path> snapshots;
+    for (std::filesystem::directory_iterator it(model / "snapshots", error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->is_directory(error)) {
+            snapshots.push_back(it->path());
+        }
+    }
+    if (snapshots.size() == 1) {
+        return snapshots.front();
+    }
+    return std::nullopt;
 }
 
 EnglishWordSenses englishWordSenses(std::string_view word, std::size_t count) {
-    if (embeddingsAbsent.load() || !models().words) {
+    if (embeddingsAbsent.load() || !wordNetModels().words) {
         return {};
     }
-    return models().words->chiefSenses(word, count);
+    return wordNetModels().words->chiefSenses(word, count);
 }
 
 void setTextEmbeddingsAbsentForTesting(bool absent) {
     embeddingsAbsent.store(absent);
+}
+
+void setTrainedSentenceModelAbsentForTesting(bool absent) {
+    TrainedSentenceState& state = trainedState();
+    const std::lock_guard lock(state.mutex);
+    if (state.absentForTesting != absent) {
+        state.absentForTesting = absent;
+        state.loaded = false;
+        state.model.reset();
+        ++state.generation;
+    }
 }
 
 } // namespace zav

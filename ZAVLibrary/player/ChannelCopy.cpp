@@ -33,10 +33,11 @@ std::optional<std::filesystem::path> writeChannelCopy(const std::filesystem::pat
         static_cast<std::uint32_t>(channel) >= format.channelCount) {
         return std::nullopt;
     }
-    // A locked partial name, which the start-up sweep of the caches removes when a kill cut the copy short.
+    // A new UUID and ".wav" beside the copy, locked and noted in the journal of partial files, whose sweep
+    // at the next start removes it when a kill cut the copy short.
     std::optional<LockedPartialFile> partial;
     try {
-        partial.emplace(destination.parent_path());
+        partial.emplace(destination.parent_path(), "", ".wav");
     } catch (const std::filesystem::filesystem_error&) {
         return std::nullopt;
     }

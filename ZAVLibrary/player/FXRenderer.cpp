@@ -157,8 +157,9 @@ void writeWav(const FXChannels& channels, double sampleRate, const std::filesyst
     if (!folder.empty()) {
         std::filesystem::create_directories(folder);
     }
-    // A locked partial name: a render a kill cut short is swept like any unfinished copy.
-    LockedPartialFile temporary(folder.empty() ? std::filesystem::path(".") : folder);
+    // A new UUID and ".wav" (the extension picks the container), locked and noted in the journal of partial
+    // files, whose sweep at the next start removes a render a kill cut short.
+    LockedPartialFile temporary(folder.empty() ? std::filesystem::path(".") : folder, "", ".wav");
     WavFileWriter writer(temporary.path(), sampleRate, static_cast<std::uint32_t>(channels.size()),
                          WavSampleFormat::pcm16);
     std::vector<const float*> pointers;

@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -33,6 +35,18 @@ namespace {
 
 constexpr std::uint64_t kLargestManifestBytes = 256ull * 1024 * 1024;
 constexpr int kDeepestManifest = 512;
+constexpr std::string_view kPartialPackageSuffix = ".zavproj-partial";
+
+// What comes before the UUID in the partial package's name: "." + the stem + "-", the stem cut at the start
+// of a character where a long stem in a script of several bytes a letter would pass a name's 255 bytes.
+std::string partialPackagePrefix(const std::string& stem) {
+    constexpr std::size_t kStemRoom = 255 - 2 - 36 - kPartialPackageSuffix.size();
+    std::size_t end = std::min(stem.size(), kStemRoom);
+    while (end > 0 && end < stem.size() && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return "." + stem.substr(0, end) + "-";
+}
 
 std::string packageExtensionLower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -101,15 +115,17 @@ fs::path exportWith(const ProjectManifest& manifest, const std::vector<std::stri
     using Failure = ProjectTransfer::Failure;
     const fs::path folder = options.destination ? *options.destination : userDownloadsFolder();
     const std::string stem = safeFileStem(manifest.project.name, "Project");
-    // The package is written under a locked partial name beside its place, noted in the journal of partial
-    // files (removed however the export ends, and by the next start when a kill cut it short), then named.
+    // The package is written beside its place under "." + the stem + "-" + a new UUID + ".zavproj-partial",
+    // locked and noted in the journal of partial files (removed however the export ends, and by the next
+    // start when a kill cut it short), then named.
+    const std::string partialPrefix = partialPackagePrefix(stem);
     std::optional<LockedPartialFile> partial;
 
     if (!includeAudio) {
         fs::path package;
         try {
             fs::create_directories(folder);
-            partial.emplace(folder);
+            partial.emplace(folder, partialPrefix, kPartialPackageSuffix);
             writeAllTo(partial->fd(), manifest.encoded(), partial->path());
             partial->giveUserFileMode();
             package = ProjectTransfer::movePackageIntoPlace(stem, partial->path(), folder);
@@ -155,7 +171,7 @@ fs::path exportWith(const ProjectManifest& manifest, const std::vector<std::stri
         ProjectManifest staged = manifest;
         staged.includesAudio = true;
         writeFileAtomically(staging->path() / ProjectTransfer::kManifestName, staged.encoded());
-        partial.emplace(folder);
+        partial.emplace(folder, partialPrefix, kPartialPackageSuffix);
         if (options.finish) {
             options.finish(staging->path());
         }

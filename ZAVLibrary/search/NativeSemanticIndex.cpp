@@ -188,7 +188,7 @@ namespace {
 // selectSemanticScores over (document index, score) records, reading each id from the documents.
 std::unordered_map<std::string, double>
 selectScoresByIndex(std::vector<std::pair<std::size_t, double>> records,
-                    const std::vector<NativeSemanticIndex::Document>& documents, bool wordModelLoaded) {
+                    const std::vector<NativeSemanticIndex::Document>& documents, double floor) {
     std::unordered_map<std::string, double> selected;
     if (records.empty()) {
         return selected;
@@ -198,7 +198,7 @@ selectScoresByIndex(std::vector<std::pair<std::size_t, double>> records,
         best = std::max(best, record.second);
     }
     const double threshold =
-        std::max(best - kThresholdWindow, wordModelLoaded ? kFloorWithWords : kFloorWithoutWords);
+        std::max(best - kThresholdWindow, floor);
     std::erase_if(records, [threshold](const auto& record) { return !(record.second >= threshold); });
     std::sort(records.begin(), records.end(), [&documents](const auto& a, const auto& b) {
         if (a.second != b.second) {
@@ -377,24 +377,67 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
     const std::uint64_t addedBefore = remembered ? memo_.added : 0;
     memo_ = {};
     const std::uint64_t generation = vectorsGeneration_;
-    for (std::size_t k = 0; k < documents.size(); ++k) {
+    // The documents in blocks that end after the 1st, 65th, 129th… document, each followed by a yield.
+    // The new vectors of a block are made side by side on the shared pool (a trained model takes a
+    // millisecond or more per text) and stored in document order; a text repeated in a block is embedded
+    // once.
+    const std::stop_token embeddingStop = co_await currentStopToken();
+    std::vector<std::size_t> missing;
+    std::vector<std::optional<std::vector<float>>> made;
+    for (std::size_t blockStart = 0; blockStart < documents.size();) {
+        const std::size_t blockEnd =
+            std::min(documents.size(), blockStart == 0 ? std::size_t{1} : blockStart + kYieldInterval);
         co_await checkCancellation();
-        if (stored[k] == nullptr) {
-            const Document& document = documents[k];
-            if (const auto found = vectors_.find(document.text); found != vectors_.end()) {
+        missing.clear();
+        std::unordered_set<std::string_view> blockTexts;
+        for (std::size_t k = blockStart; k < blockEnd; ++k) {
+            if (stored[k] != nullptr) {
+                continue;
+            }
+            if (const auto found = vectors_.find(documents[k].text); found != vectors_.end()) {
                 stored[k] = &found->second;
-            } else if (auto sentence = modelVector(*sentenceModel, semanticSentenceText(document.text))) {
+            } else if (blockTexts.insert(documents[k].text).second) {
+                missing.push_back(k);
+            }
+        }
+        made.assign(missing.size(), std::nullopt);
+        const auto embed = [&](std::size_t slot) {
+            if (embeddingStop.stop_requested()) {
+                return;
+            }
+            const Document& document = documents[missing[slot]];
+            if (auto sentence = modelVector(*sentenceModel, semanticSentenceText(document.text))) {
                 std::vector<float> unit = unitFloatVector(*sentence);
                 const std::vector<float> words = wordPartOf(wordModel.get(), document.text);
                 unit.insert(unit.end(), words.begin(), words.end());
-                SemanticVector halves(unit.size());
-                std::transform(unit.begin(), unit.end(), halves.begin(), halfFromFloat);
-                stored[k] = &vectors_.insert_or_assign(document.text, std::move(halves)).first->second;
-                ++vectorsAdded_;
-                cacheDirty_ = true;
+                made[slot] = std::move(unit);
+            }
+        };
+        if (missing.size() > 1) {
+            ThreadPool::shared().parallelFor(missing.size(), embed, TaskPriority::utility);
+        } else if (missing.size() == 1) {
+            embed(0);
+        }
+        for (std::size_t slot = 0; slot < missing.size(); ++slot) {
+            if (!made[slot]) {
+                continue;
+            }
+            SemanticVector halves(made[slot]->size());
+            std::transform(made[slot]->begin(), made[slot]->end(), halves.begin(), halfFromFloat);
+            vectors_.insert_or_assign(documents[missing[slot]].text, std::move(halves));
+            ++vectorsAdded_;
+            cacheDirty_ = true;
+        }
+        // Repeats of a text within the block find the vector just made.
+        for (std::size_t k = blockStart; k < blockEnd; ++k) {
+            if (stored[k] == nullptr) {
+                if (const auto found = vectors_.find(documents[k].text); found != vectors_.end()) {
+                    stored[k] = &found->second;
+                }
             }
         }
-        if (k % kYieldInterval == 0) {
+        blockStart = blockEnd;
+        if ((blockEnd - 1) % kYieldInterval == 0) {
             co_await yieldNow();
         }
     }
@@ -487,7 +530,8 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
             records.emplace_back(k, scores[k]);
         }
     }
-    co_return Result{true, selectScoresByIndex(std::move(records), documents, wordModel != nullptr)};
+    const double floor = sentenceModel->scoreFloor(withWords).value_or(withWords ? kFloorWithWords : kFloorWithoutWords);
+    co_return Result{true, selectScoresByIndex(std::move(records), documents, floor)};
 }
 
 void NativeSemanticIndex::load() {

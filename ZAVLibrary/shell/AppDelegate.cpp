@@ -17,6 +17,7 @@
 #include "shell/NativeSystemNotifications.h"
 #include "shell/ShellLaunch.h"
 #include "shell/ShellPrompts.h"
+#include "platform/TextEmbedding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,6 +107,11 @@ std::unique_ptr<NativeWindowController> AppDelegate::makeWindowController() {
                                                     : NativeLibraryModel::make(mainQueue_, services_.model);
     // The picker outlives the model: both belong to this delegate, the services longer.
     model->library().setSourceFolderPicker(services_.folderPicker.get());
+    // The sentence model folder chosen in Settings, for the meaning search's first load.
+    if (const nlohmann::json* chosen = model->stateValue(std::string(kSentenceModelFolderStateKey));
+        chosen != nullptr && chosen->is_string() && !chosen->get<std::string>().empty()) {
+        setSentenceModelFolder(std::filesystem::path(chosen->get<std::string>()));
+    }
     auto controller = std::make_unique<NativeWindowController>(std::move(model), mainQueue_, services_.pages,
                                                                options_.window);
     QPointer<AppDelegate> self(this);

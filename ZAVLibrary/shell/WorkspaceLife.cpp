@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
 #include "shell/NativeWindowController.h"
+#include "shell/ShellPrompts.h"
 #include "shell/ShellSpeechQueue.h"
 #include "shell/StudioAIPanelAdapter.h"
 #include "voice/SpeechEngine.h"
@@ -171,6 +172,7 @@ WorkspaceLife::~WorkspaceLife() {
         settings->onShowSound = nullptr;
         settings->onStartOver = nullptr;
         settings->onChooseSourceFolder = nullptr;
+        settings->onChooseSentenceModelFolder = nullptr;
     }
 }
 
@@ -184,6 +186,9 @@ void WorkspaceLife::connectSettings(SettingsPage& page, bool gathers, bool finds
     page.onShowSound = [this](const QString& soundID) { window.revealSound(soundID); };
     page.onStartOver = [this] { quit.confirmStartOver(); };
     page.onChooseSourceFolder = [this] { library.chooseSourceFolder(); };
+    page.onChooseSentenceModelFolder = [this] {
+        return shellPrompts().chooseFolder(&window.window(), QStringLiteral("Choose the folder of a sentence model"));
+    };
 }
 
 void WorkspaceLife::shutdown() {

@@ -202,19 +202,72 @@ TEST(StudioAIVideoFrames, twelvePicturesFollowTheTextAndTheRestIsAnnounced) {
         EXPECT_TRUE(outside.at("isError").get<bool>()) << c.arguments;
         EXPECT_EQ(outside.at("content")[0].at("text"), c.text) << c.arguments;
     }
-    // A thirteenth time of the AI's own list is written as tools read times: at most 600 s.
+    // A thirteenth time of the AI's own list past the end is written as the video's end.
     json thirteen = json::array();
     for (int i = 0; i < 12; ++i) {
         thirteen.push_back(0.1 * i);
     }
     thirteen.push_back(1e308);
     const std::string more = callAITool(host, "video_frames", {{"times", thirteen}}).at("content")[0].at("text");
-    EXPECT_TRUE(more.ends_with(" 1 more: call video_frames again with from 600.000 (same to and every_frames)."))
+    EXPECT_TRUE(more.ends_with(" 1 more: call video_frames again with from 2.000 (same to and every_frames)."))
         << more;
     test_sounds::writeBytes(video, "not a video any more");
     const json unreadable = callAITool(host, "video_frames", {{"times", {1.0, 9}}});
     EXPECT_EQ(unreadable.at("content").size(), 1u);
     EXPECT_EQ(unreadable.at("content")[0].at("text"), "No frames: " + pastEnd + " No picture could be read at 1.00 s.");
+    removeAIFrameFolder(host.mix().id);
+}
+
+// A reference video may run longer than a Studio sound's 10 minutes: the next time to ask for is the one
+// within the video, past 600 s too; only a time of the AI's own list outside the video is written as the
+// video's nearer end.
+TEST(StudioAIVideoFrames, theNextTimeOfALongVideoIsTheVideosOwn) {
+    testing::TemporaryFolder folder("ai-video-frames-long");
+    const auto video = folder.path() / "feature.mp4";
+    // Twenty minutes at two pictures a second: cheap to make, and a picture near every time asked for.
+    ASSERT_TRUE(testing::makeTestVideo(video, "testsrc=s=64x36:d=1200:r=2"));
+    FakeStudioAIHost host;
+    host.previewFile = video;
+    host.frameDetail = 10;
+    StudioVideo reference;
+    reference.duration = 1200;
+    reference.frameRate = 25;
+    host.open.video = reference;
+    const auto twelveFrom = [](double first) {
+        json times = json::array();
+        for (int i = 0; i < 12; ++i) {
+            times.push_back(first + i);
+        }
+        return times;
+    };
+    const auto withThirteenth = [&twelveFrom](double thirteenth) {
+        json times = twelveFrom(700);
+        times.push_back(thirteenth);
+        return json{{"times", times}};
+    };
+    struct Case {
+        json arguments;
+        std::string more; // the end of the text; empty when no time remains
+    };
+    const Case cases[] = {
+        {{{"from", 640}}, " 1389 more: call video_frames again with from 644.800 (same to and every_frames)."},
+        {{{"from", 590}, {"to", 620}, {"every_frames", 50}}, " 4 more: call video_frames again with from 614.000 (same to and every_frames)."},
+        {{{"from", 1180}, {"to", 1191}, {"every_frames", 25}}, ""},
+        {withThirteenth(1000), " 1 more: call video_frames again with from 1000.000 (same to and every_frames)."},
+        {withThirteenth(5000), " 1 more: call video_frames again with from 1200.000 (same to and every_frames)."},
+        {withThirteenth(-3), " 1 more: call video_frames again with from 0.000 (same to and every_frames)."},
+    };
+    for (const Case& c : cases) {
+        const json result = callAITool(host, "video_frames", c.arguments);
+        ASSERT_FALSE(result.at("isError").get<bool>()) << c.arguments;
+        const std::string text = result.at("content")[0].at("text");
+        EXPECT_EQ(result.at("content").size(), 13u) << c.arguments << ": twelve pictures";
+        if (c.more.empty()) {
+            EXPECT_EQ(text.find("more:"), std::string::npos) << c.arguments << ": " << text;
+        } else {
+            EXPECT_TRUE(text.ends_with(c.more)) << c.arguments << ": " << text;
+        }
+    }
     removeAIFrameFolder(host.mix().id);
 }
 

@@ -188,13 +188,15 @@ void rowIconSteps(RunningApplication& running) {
             EXPECT_TRUE(running.waitFor([&] { return model.selectedIDs() == std::set<std::string>{sound.id}; }));
         }
 
-        // Send: no editor runs here, which one message says.
+        // Send: no editor runs here, which the dialog says, and the send's activity ends with its notice.
         actions = dynamic_cast<NativeExplorerActionCell*>(cellOf(sound.id, kActionsColumn));
         ASSERT_NE(actions, nullptr);
         running.window().toasts().removeAll();
         const std::vector<std::string> said = messagesOfASend(running, actions->send());
-        EXPECT_EQ(said.size(), 1u) << "one message says why nothing was sent: " << ::testing::PrintToString(said)
-                                   << "; status: " << model.status();
+        ASSERT_EQ(said.size(), 2u) << "the dialog and the notice say why nothing was sent: "
+                                   << ::testing::PrintToString(said) << "; status: " << model.status();
+        EXPECT_TRUE(said[0].starts_with("dialog: Direct Drop to ") && said[0].ends_with(" didn't happen")) << said[0];
+        EXPECT_TRUE(said[1].starts_with("notice: ")) << said[1];
         running.settle();
         ASSERT_TRUE(showAll());
 

@@ -9,22 +9,32 @@
 #include "controls/text/NativeLabel.h"
 #include "model/NativeLibraryModel.h"
 #include "pages/studio/NativeStudioController.h"
+#include "pages/studio/StudioEditorWidgets.h"
 #include "pages/studio/StudioTimelineWidgets.h"
 #include "platform/AudioDevice.h"
 #include "shell/NativeWindowController.h"
 #include "shell/StudioAIPanelAdapter.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "studio/session/StudioPageSession.h"
+#include "studio/session/StudioRenderWork.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/timeline/NativeStudioLane.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -231,6 +241,117 @@ NativeStudioController* openLibrarySoundInStudio(RunningApplication& running, st
     return page;
 }
 
+
+// Studio's start page, Home, and the Open of the Recent row of the sound `id`: the editor opens on it.
+void openFromRecent(RunningApplication& running, NativeStudioController& page, const std::string& id) {
+    if (page.editorInFront()) {
+        backToTheStartPage(running, page);
+    }
+    NativeStudioPill* home = page.navButton(NativeStudioController::StartSection::home);
+    ASSERT_NE(home, nullptr);
+    running.click(*home);
+    ASSERT_TRUE(running.waitFor([&] { return page.recentHolder()->isVisible(); }));
+    QWidget* open = nullptr;
+    for (QWidget* row : page.recentHolder()->findChildren<QWidget*>(QStringLiteral("studioDraftRow"))) {
+        if (row->isVisible() && row->property("studioDraftID").toString().toStdString() == id) {
+            open = row->findChild<QWidget*>(QStringLiteral("studioDraftOpen"));
+        }
+    }
+    ASSERT_NE(open, nullptr) << "Recent lists the sound";
+    test::runPostedEvents(); // the rows as Home shows them now
+    running.clickThroughWindow(*open);
+    ASSERT_TRUE(running.waitFor([&] { return page.session().mix().id == id; })) << "the Open of its row opened it";
+    test::advanceAnimations(400);
+    ASSERT_TRUE(running.waitFor([&] { return page.editorInFront(); }));
+}
+
+// ---- Listening to what the person exports
+
+// Every layer's render and the mix-down after them have landed.
+bool rendersLanded(RunningApplication& running, NativeStudioController& page) {
+    return running.waitFor([&] {
+        const StudioRenderWork& work = page.session().renderWork();
+        return work.renderTasks.empty() && !work.remixTask && work.mixed != nullptr;
+    });
+}
+
+// A WAV file's samples, its channels interleaved; empty when it cannot be read.
+std::vector<float> samplesOf(const std::filesystem::path& file) {
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+    if (sound == nullptr) {
+        return {};
+    }
+    std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+    const sf_count_t read = sf_readf_float(sound, samples.data(), info.frames);
+    sf_close(sound);
+    samples.resize(static_cast<std::size_t>(read * info.channels));
+    return samples;
+}
+
+// The peak of the difference of two sounds (the shorter one ending in silence), in dBFS; −400 for none.
+double nullDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    double peak = 0;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const double difference = (i < a.size() ? a[i] : 0.0f) - (i < b.size() ? b[i] : 0.0f);
+        peak = std::max(peak, std::abs(difference));
+    }
+    return peak > 0 ? 20 * std::log10(peak) : -400;
+}
+
+// The open sound once its renders have landed, exported as the person exports it: the Export pill's
+// "Export This Sound…" and the file chosen in the export panel. The file's samples.
+std::vector<float> exportTheSound(RunningApplication& running, NativeStudioController& page, const std::string& name) {
+    if (!rendersLanded(running, page)) {
+        ADD_FAILURE() << "the renders of the open sound never landed";
+        return {};
+    }
+    const std::filesystem::path folder = running.home() / "Music" / "ai-undo";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / (name + ".wav");
+    // The panel is modal: while it runs, a timer chooses the file in it and accepts it, as its Save
+    // button does. (A panel leaves its name field as it is while the field has the focus.)
+    bool chosen = false;
+    QString chosenFile;
+    QTimer chooser;
+    chooser.setInterval(50);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (panel == nullptr || panel->objectName() != QStringLiteral("studioExportPanel") || !panel->isVisible()) {
+            return;
+        }
+        chooser.stop();
+        if (auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            field->clearFocus();
+        }
+        panel->selectFile(QString::fromStdString(file.string()));
+        chosenFile = panel->selectedFiles().value(0);
+        static_cast<QDialog*>(panel)->accept();
+        chosen = true;
+    });
+    chooser.start();
+    NativeStudioPill* pill = page.editor().pill(StudioToolbarPill::exportSound);
+    if (pill == nullptr) {
+        ADD_FAILURE() << "the editor shows no Export pill";
+        return {};
+    }
+    running.click(*pill);
+    EXPECT_TRUE(running.waitFor([&] { return !running.openMenuTitles().empty(); }));
+    EXPECT_TRUE(running.clickMenuItem(QStringLiteral("Export This Sound…")));
+    EXPECT_TRUE(running.waitFor([&] { return chosen; })) << "the export panel opened";
+    EXPECT_EQ(chosenFile.toStdString(), file.string()) << "the panel took the file's name";
+    NativeActivityCenter& activity = running.window().model().activity();
+    const std::string said = "Exported “" + file.filename().string() + "”";
+    EXPECT_TRUE(running.waitFor([&] {
+        const auto log = activity.log();
+        return std::any_of(log.begin(), log.end(), [&](const NativeActivityCenter::LogEntry& entry) {
+            return entry.message == said;
+        });
+    })) << said;
+    std::vector<float> samples = samplesOf(file);
+    EXPECT_FALSE(samples.empty()) << file << " holds sound";
+    return samples;
+}
 } // namespace
 
 void allowTheAIInStudio(RunningApplication& running, NativeStudioController& page) {
@@ -361,24 +482,10 @@ void undoAIChangesAfterOpeningAgainSteps(RunningApplication& running) {
     EXPECT_FALSE(content->decision().isVisible()) << "the row follows the open sound";
 
     // The AI's sound again, from Recent: its Undo AI Changes puts it back, and says so once.
-    backToTheStartPage(running, *page);
-    NativeStudioPill* home = page->navButton(NativeStudioController::StartSection::home);
-    ASSERT_NE(home, nullptr);
-    running.click(*home);
-    ASSERT_TRUE(running.waitFor([&] { return page->recentHolder()->isVisible(); }));
-    QWidget* open = nullptr;
-    for (QWidget* row : page->recentHolder()->findChildren<QWidget*>(QStringLiteral("studioDraftRow"))) {
-        if (row->isVisible() && row->property("studioDraftID").toString().toStdString() == opened.id) {
-            open = row->findChild<QWidget*>(QStringLiteral("studioDraftOpen"));
-        }
+    openFromRecent(running, *page, opened.id);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
     }
-    ASSERT_NE(open, nullptr) << "Recent lists the sound the AI changed";
-    test::runPostedEvents(); // the rows as Home shows them now
-    running.clickThroughWindow(*open);
-    ASSERT_TRUE(running.waitFor([&] { return page->session().mix().id == opened.id; }))
-        << "the Open of its row opened it";
-    test::advanceAnimations(400);
-    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront(); }));
     EXPECT_EQ(page->session().mix().tempo, 90) << "as the AI left it";
     EXPECT_EQ(panelLines(kPutBack), linesBefore) << "no line without the change";
     ASSERT_TRUE(content->undoPill().isVisible()) << "the sound the AI changed, unchanged since: Undo is offered";
@@ -388,6 +495,121 @@ void undoAIChangesAfterOpeningAgainSteps(RunningApplication& running) {
     EXPECT_EQ(page->session().mix().tempo, opened.tempo);
     EXPECT_EQ(panelLines(kPutBack), linesBefore + 1);
     EXPECT_FALSE(content->decision().isVisible());
+    running.settle();
+}
+
+void undoAIChangesPutsBackTheSoundHeardSteps(RunningApplication& running) {
+    running.settle();
+    running.window().showScreen(QStringLiteral("studio"));
+    NativeStudioController* page = studioPage(running);
+    ASSERT_NE(page, nullptr);
+    page->startBlankSound();
+    test::advanceAnimations(400);
+    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront(); }));
+    NativeAIPanelContent* content = panelContent();
+    ASSERT_NE(content, nullptr);
+    const auto& items = running.window().model().items();
+    ASSERT_FALSE(items.empty()) << "the library lists sounds";
+
+    AIApplication ai(running);
+    ASSERT_TRUE(ai.connected()) << ai.log();
+    // The sound every change starts from: a tone, a whoosh and a library sound, which the person keeps.
+    const std::string tone = addedLayer(ai.call("add_block", {{"block_id", "tone"}, {"at", 0.1}}));
+    const std::string whoosh = addedLayer(ai.call("add_block", {{"block_id", "whoosh"}, {"at", 0.6}}));
+    const std::string recording = addedLayer(ai.call("add_library_sound", {{"sound_id", items[0].id}, {"at", 1.2}}));
+    ASSERT_EQ(tone.size(), 36u);
+    ASSERT_EQ(whoosh.size(), 36u);
+    ASSERT_EQ(recording.size(), 36u);
+    ASSERT_TRUE(content->keepPill().isVisible());
+    running.click(content->keepPill());
+
+    struct Change {
+        const char* name;
+        const char* tool;
+        json arguments;
+        std::string layer;
+    };
+    const std::vector<Change> changes = {
+        {"reverse", "set_layer", {{"layer_id", tone}, {"reverse", true}}, tone},
+        {"tone", "set_layer", {{"layer_id", recording}, {"tone", 0.61}}, recording},
+        {"length", "set_layer", {{"layer_id", whoosh}, {"length", 2.5}}, whoosh},
+        {"try_another", "try_another", {{"layer_id", whoosh}}, whoosh},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const StudioMix before = page->session().mix();
+        const std::vector<float> first = exportTheSound(running, *page, std::string(change.name) + "-before");
+        const std::string described = textOf(ai.call("describe_sound", {{"layer_id", change.layer}}));
+
+        const std::optional<json> reply = ai.call(change.tool, change.arguments);
+        ASSERT_FALSE(failedReply(reply)) << textOf(reply);
+        const std::vector<float> changed = exportTheSound(running, *page, std::string(change.name) + "-changed");
+        EXPECT_GT(nullDifference(first, changed), -40) << "the AI's change is heard";
+
+        ASSERT_TRUE(content->undoPill().isVisible()) << "the AI changed the open sound";
+        running.click(content->undoPill());
+        ASSERT_TRUE(running.waitFor([&] { return page->session().mix().layers == before.layers; }))
+            << "Undo AI Changes put the settings back";
+        const std::vector<float> putBack = exportTheSound(running, *page, std::string(change.name) + "-undone");
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(putBack.size(), first.size()) << "as long as before";
+        EXPECT_LT(nullDifference(first, putBack), -90) << "Undo AI Changes put the sound back as it was";
+        EXPECT_EQ(textOf(ai.call("describe_sound", {{"layer_id", change.layer}})), described)
+            << "the AI hears it as before too";
+    }
+    running.settle();
+}
+
+void undoAIChangesOnEverySoundTheAIChangedSteps(RunningApplication& running) {
+    running.settle();
+    running.window().showScreen(QStringLiteral("studio"));
+    NativeStudioController* page = studioPage(running);
+    ASSERT_NE(page, nullptr);
+    page->startBlankSound();
+    test::advanceAnimations(400);
+    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront(); }));
+    NativeAIPanelContent* content = panelContent();
+    ASSERT_NE(content, nullptr);
+
+    AIApplication ai(running);
+    ASSERT_TRUE(ai.connected()) << ai.log();
+    // Sound A: a tone the person keeps, then reversed by the AI.
+    const std::string tone = addedLayer(ai.call("add_block", {{"block_id", "tone"}, {"at", 0.1}}));
+    ASSERT_EQ(tone.size(), 36u);
+    running.click(content->keepPill());
+    const StudioMix a = page->session().mix();
+    const std::vector<float> aHeard = exportTheSound(running, *page, "sound-a-before");
+    ASSERT_FALSE(failedReply(ai.call("set_layer", {{"layer_id", tone}, {"reverse", true}})));
+    ASSERT_TRUE(content->undoPill().isVisible());
+
+    // Sound B, new, which the AI changes too.
+    backToTheStartPage(running, *page);
+    page->startBlankSound();
+    test::advanceAnimations(400);
+    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront() && page->session().mix().id != a.id; }));
+    const StudioMix b = page->session().mix();
+    ASSERT_FALSE(failedReply(ai.call("add_block", {{"block_id", "whoosh"}, {"at", 0.3}})));
+    ASSERT_TRUE(content->undoPill().isVisible());
+
+    // A again, unchanged since: its row is offered, and Undo AI Changes puts back the sound it was.
+    openFromRecent(running, *page, a.id);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(content->undoPill().isVisible()) << "the first sound the AI changed keeps its Undo AI Changes";
+    running.click(content->undoPill());
+    ASSERT_TRUE(running.waitFor([&] { return page->session().mix().layers == a.layers; }));
+    EXPECT_LT(nullDifference(aHeard, exportTheSound(running, *page, "sound-a-undone")), -90);
+    EXPECT_FALSE(content->decision().isVisible());
+
+    // And B, left with the AI's layer: its own row still.
+    openFromRecent(running, *page, b.id);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(content->undoPill().isVisible()) << "the second sound keeps its Undo AI Changes";
+    running.click(content->undoPill());
+    EXPECT_TRUE(running.waitFor([&] { return layerIDs(page->session().mix()) == layerIDs(b); }));
     running.settle();
 }
 

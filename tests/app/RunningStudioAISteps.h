@@ -33,6 +33,15 @@ void aiQuestionFromTheStartPageSteps(RunningApplication& running);
 // says so; on another sound the row is not offered, and the line never appears without the change.
 void undoAIChangesAfterOpeningAgainSteps(RunningApplication& running);
 
+// After each change of the AI that makes a layer sound different (reverse, tone, length, another take),
+// Undo AI Changes puts back the sound itself: exported before and after it, the two files null below
+// −90 dBFS, while the export of the AI's change differs; the AI's describe_sound hears it as before too.
+void undoAIChangesPutsBackTheSoundHeardSteps(RunningApplication& running);
+
+// The AI changes a sound, the person starts another that the AI changes too, then opens the first again
+// from Recent: each keeps its Undo AI Changes, and the first's puts back the sound it was.
+void undoAIChangesOnEverySoundTheAIChangedSteps(RunningApplication& running);
+
 // With no output device, Studio's Play says "No audio output device is available." and runs no clock.
 void studioPlayWithoutAnOutputSteps(RunningApplication& running);
 

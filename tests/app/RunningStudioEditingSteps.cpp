@@ -310,7 +310,12 @@ void studioEditingSteps(RunningApplication& running) {
     running.click(*control(QStringLiteral("studioTime")));
     typeInto(*length, QStringLiteral("0.6s"));
     ASSERT_DOUBLE_EQ(soundLength(), 14.0 / 24) << "0.6 s, to whole frames";
-    ASSERT_TRUE(running.waitFor([&] { return session.renderWork().renderTasks.empty() && session.renderWork().mixed; }));
+    // Rendered and mixed again: a mix of the earlier length stays in place until the new one comes, and
+    // the new one may start playing by itself as it comes.
+    ASSERT_TRUE(running.waitFor([&] {
+        return session.renderWork().renderTasks.empty() && !session.renderWork().remixTask &&
+               session.renderWork().mixed;
+    }));
     const double contentEnd = session.mix().contentEnd();
     ASSERT_LT(contentEnd, 2.0);
     EXPECT_EQ(session.playLength(), 30.0) << "the composition's length";

@@ -2,6 +2,7 @@
 
 #include "../TestSounds.h"
 #include "DeliveryTestSupport.h"
+#include "PartialFileNames.h"
 #include "platform/AudioFileReader.h"
 #include "platform/Failure.h"
 #include "platform/ManualMainQueue.h"
@@ -42,10 +43,12 @@ std::string bytesOf(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Whether any partial render is left anywhere under `folder`.
+// Whether any partial render is left anywhere under `folder`: a preparation's (".preparing-", a UUID and
+// ".wav") or its renderer's (a UUID and ".wav").
 bool hasPreparingFile(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (isPartialCopyName(entry.path().filename().string())) {
+        const std::string name = entry.path().filename().string();
+        if (test::isPreparingTemporary(name) || test::isRenderTemporary(name)) {
             return true;
         }
     }
@@ -85,6 +88,10 @@ protected:
         EditorAssetServices services;
         services.render = [this](const fs::path& source, const fs::path& destination, std::stop_token stop) {
             ++renders_;
+            {
+                const std::lock_guard lock(renderedTo_.mutex);
+                renderedTo_.files.push_back(destination);
+            }
             neutralWAVRenderer()(source, destination, stop);
         };
         return services;
@@ -94,6 +101,11 @@ protected:
     fs::path sounds_ = root_ / "sounds";
     ManualMainQueue main_;
     std::atomic<int> renders_{0};
+    // Where the renders wrote, in the order they began.
+    struct {
+        std::mutex mutex;
+        std::vector<fs::path> files;
+    } renderedTo_;
 };
 
 TEST_F(PreparedEditorAssetsTest, NoSoundsIsRefusedBeforeAnythingIsMade) {
@@ -128,6 +140,11 @@ TEST_F(PreparedEditorAssetsTest, NumberedCopiesAreWholeWAVCopiesInOrderWithTheir
         EXPECT_EQ(reader->format().frameCount, frames[index]);
     }
     EXPECT_EQ(renders_.load(), 3);
+    ASSERT_EQ(renderedTo_.files.size(), 3u);
+    for (const fs::path& partial : renderedTo_.files) {
+        EXPECT_EQ(partial.parent_path(), folder);
+        EXPECT_TRUE(test::isPreparingTemporary(partial.filename().string())) << partial;
+    }
     EXPECT_FALSE(hasPreparingFile(folder));
 }
 

@@ -32,6 +32,11 @@ TEST_F(Listing, recordsFirstThenUntrackedFilesLatestUseFirst) {
     file("Sent Audio/odd.aac", "aac");
     file("Sent Audio/.hidden.wav", "h");
     std::filesystem::create_directories(directory / "Sent Audio" / "folder.wav");
+    // What renders and preparations write before they name a copy is no copy.
+    file("Sent Audio/3F2A9C11-0B7D-4E21-9A3C-5D6E7F8091A2.wav", "r");
+    file("Editor Transfers/T1/.preparing-3F2A9C11-0B7D-4E21-9A3C-5D6E7F8091A2.wav", "p");
+    file("Editor Transfers/T1/3F2A9C11-0B7D-4E21-9A3C-5D6E7F8091A2.wav", "r");
+    file("Sent Audio/Door 3F2A9C11-0B7D-4E21-9A3C-5D6E7F8091A2.wav", "d");
 
     auto sent = open();
     const std::vector<Entry> entries = sent->entries();
@@ -46,6 +51,7 @@ TEST_F(Listing, recordsFirstThenUntrackedFilesLatestUseFirst) {
                                                  "Editor Transfers/T1/01 b.wav"}));
     std::sort(untracked.begin(), untracked.end());
     EXPECT_EQ(untracked, (std::vector<std::string>{"Editor Transfers/T1/02 c.m4a", "Sent Audio/.hidden.wav",
+                                                   "Sent Audio/Door 3F2A9C11-0B7D-4E21-9A3C-5D6E7F8091A2.wav",
                                                    "Sent Audio/earlier version.WAV"}));
     for (const Entry& entry : entries) {
         if (entry.record.path == "Sent Audio/older.wav") {

@@ -103,8 +103,13 @@ TEST_F(QuickSearchTest, theNameListTakesTheQueryAsTypedAndTheMeaningListItsTrans
 
 TEST_F(QuickSearchTest, supersededEntriesAskForARestartButTheCallersOwnCancellationDoesNot) {
     model->setPeaks(model->peaks()); // no entries captured for this revision yet
+    const std::int64_t revision = model->searchMetadataRevision();
     auto job = start(model->quickSearchRows("rain", "rain", std::nullopt, std::nullopt, 40));
-    queue.runNext(); // the search starts and asks for the entries
+    // The search starts and asks for the entries. Work that the pool's threads posted after the set-up
+    // settled may come first: it runs, and the search's start after it.
+    while (search().searchEntriesStamp() != revision && queue.runNext()) {
+    }
+    ASSERT_EQ(search().searchEntriesStamp(), revision);
     model->setPeaks(model->peaks());
     settle();
     ASSERT_TRUE(job.isDone());

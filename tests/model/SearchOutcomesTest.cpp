@@ -3,6 +3,7 @@
 // ranking, the rows read as the Explorer reads them.
 
 #include "SearchModelSupport.h"
+#include "TrainedModelSupport.h"
 #include "platform/TextEmbedding.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,14 @@
 namespace zav::testing {
 namespace {
 
-class SearchOutcomesTest : public SearchModelFixture {
+// With the trained sentence model (true) and with WordNet's in its place (false).
+class SearchOutcomesTest : public SearchModelFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
+        setTrainedSentenceModelAbsentForTesting(!GetParam());
+        if (GetParam() && !englishSentenceModelStatus().trained) {
+            ZAV_REQUIRE_TRAINED_MODEL("the trained sentence model");
+        }
         if (!englishSentenceEmbedding() || !englishWordEmbedding()) {
             GTEST_SKIP() << "the English word table is not built here";
         }
@@ -33,6 +39,11 @@ protected:
         languages->recognized["lluvia"] = {"es", 0.9};
         languages->installed.insert("es");
         languages->translations["lluvia"] = "rain";
+    }
+
+    void TearDown() override {
+        SearchModelFixture::TearDown();
+        setTrainedSentenceModelAbsentForTesting(false);
     }
 
     // Types the query, lets the translation and the meaning search answer, and returns the meaning rows.
@@ -72,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(SearchOutcomesTest, aNearSynonymFindsTheSoundsByMeaningAsCloseMatches) {
+TEST_P(SearchOutcomesTest, aNearSynonymFindsTheSoundsByMeaningAsCloseMatches) {
     const NativeSearchRows rows = searchFor("automobile");
     ASSERT_TRUE(model->librarySearch().semanticScores) << "the meaning search answered";
     EXPECT_TRUE(rows.closeMatch);
@@ -91,7 +102,7 @@ TEST_F(SearchOutcomesTest, aNearSynonymFindsTheSoundsByMeaningAsCloseMatches) {
     EXPECT_EQ(std::find(close.begin(), close.end(), "Door Slam Wood"), close.end());
 }
 
-TEST_F(SearchOutcomesTest, translatedAndTypoHitsAreCloseMatches) {
+TEST_P(SearchOutcomesTest, translatedAndTypoHitsAreCloseMatches) {
     struct Case {
         const char* query;
         std::vector<std::string> expected; // the close matches, in any order
@@ -120,6 +131,9 @@ TEST_F(SearchOutcomesTest, translatedAndTypoHitsAreCloseMatches) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SentenceModels, SearchOutcomesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "trained" : "wordNet"; });
 
 } // namespace
 } // namespace zav::testing

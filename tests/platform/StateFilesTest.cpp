@@ -254,6 +254,48 @@ TEST(StateFiles, theUsersFilesFollowTheUmask) {
     EXPECT_EQ(test::permissionBits(kept), 0640u);
 }
 
+// A writer may name its partial file itself, around a fresh UUID; the name holds the UUID, which is what
+// the journal's sweep looks for, and nothing outside the folder can be named.
+TEST(StateFiles, aPartialFileNamedByItsWriterHoldsAFreshUuid) {
+    const fs::path folder = freshFolder("named");
+    fs::path named;
+    {
+        const LockedPartialFile first(folder, ".preparing-", ".wav");
+        const LockedPartialFile second(folder, ".preparing-", ".wav");
+        named = first.path();
+        const std::string name = first.name();
+        EXPECT_EQ(named, folder / name);
+        ASSERT_EQ(name.size(), 11u + 36u + 4u) << name;
+        EXPECT_TRUE(name.starts_with(".preparing-") && name.ends_with(".wav")) << name;
+        EXPECT_TRUE(isUpperCaseUuidText(std::string_view(name).substr(11, 36))) << name;
+        EXPECT_NE(second.name(), name);
+        EXPECT_FALSE(isPartialCopyName(name));
+        EXPECT_EQ(fs::status(named).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        const LockedPartialFile bare(folder, "", ".wav");
+        EXPECT_TRUE(isUpperCaseUuidText(bare.path().stem().string())) << bare.path();
+    }
+    EXPECT_FALSE(fs::exists(named)) << "a writer that gave up leaves nothing";
+    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_THROW(LockedPartialFile(folder, "../", ".wav"), fs::filesystem_error);
+    EXPECT_THROW(LockedPartialFile(folder / "missing", ".zav-wav-", ""), fs::filesystem_error);
+
+    const std::string uuid = "3F2A9C11-0B7D-4E21-9A3C-5D6E7F8091A2";
+    const std::pair<std::string, bool> names[] = {
+        {uuid + ".wav", true},
+        {".Harbour-" + uuid + ".zavproj-partial", true},
+        {".zav-wav-" + uuid, true},
+        {".zav-wav-" + uuid.substr(1), false},
+        {".zav-wav-3F2A9C11_0B7D-4E21-9A3C-5D6E7F8091A2", false},
+        {"3f2a9c11-0b7d-4e21-9a3c-5d6e7f8091a2.wav", false}, // written upper-case only
+        {"Door.wav", false},
+        {".zav-partial-a1B2c3d4", false},
+    };
+    for (const auto& [name, expected] : names) {
+        EXPECT_EQ(holdsUpperCaseUuid(name), expected) << name;
+    }
+}
+
 // A partial file is noted in the journal while written, in any folder: the start's sweep of the journal
 // removes the one a kill left and its note, and keeps a running writer's file and note, a person's file a
 // note may name, and a partial locked by a writer that took no note.
@@ -263,8 +305,17 @@ TEST(StateFiles, theJournalNamesWhatAKillLeftInAnyFolder) {
     setPartialFileJournal(journal);
     const fs::path killed = test::killedPartialCopy(chosen, "half an export");
     ASSERT_FALSE(killed.empty());
+    const fs::path killedExport = test::killedPartialCopy(chosen, "half a render", test::PartialName{".zav-wav-", ""});
+    const fs::path killedRender = test::killedPartialCopy(chosen, "half a render", test::PartialName{"", ".wav"});
+    ASSERT_FALSE(killedExport.empty());
+    ASSERT_FALSE(killedRender.empty());
+    makeOld(killedExport);
+    makeOld(killedRender);
+    EXPECT_EQ(removeStalePartialCopies(chosen, false), 0u)
+        << "a sweep of the folder takes no file by a UUID in its name: the person may have such files";
     auto running = std::make_unique<LockedPartialFile>(chosen);
-    EXPECT_EQ(namesIn(journal).size(), 2u) << "one note for each partial file being written";
+    auto runningRender = std::make_unique<LockedPartialFile>(chosen, "", ".wav");
+    EXPECT_EQ(namesIn(journal).size(), 5u) << "one note for each partial file being written";
 
     const auto plant = [&journal](const std::string& letters, const fs::path& named) {
         writeFileAtomically(journal / ("partial-" + letters + ".note"), named.string(),
@@ -277,17 +328,21 @@ TEST(StateFiles, theJournalNamesWhatAKillLeftInAnyFolder) {
     plant("bbbbbbbbbbbbbbbb", unnoted.path());
     plant("cccccccccccccccc", chosen / ".zav-partial-gone1234");
 
-    EXPECT_EQ(removeJournaledPartialFiles(journal), 1u);
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 3u);
     EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(killedExport));
+    EXPECT_FALSE(fs::exists(killedRender));
     EXPECT_TRUE(fs::exists(running->path()));
+    EXPECT_TRUE(fs::exists(runningRender->path()));
     EXPECT_TRUE(fs::exists(unnoted.path()));
     EXPECT_TRUE(fs::exists(chosen / "Door.wav"));
-    EXPECT_EQ(namesIn(journal).size(), 1u) << "only the running writer's note is left";
+    EXPECT_EQ(namesIn(journal).size(), 2u) << "only the running writers' notes are left";
 
     fs::rename(running->path(), chosen / "Export.wav");
     running->release();
     running.reset();
-    EXPECT_TRUE(namesIn(journal).empty()) << "a finished write takes its note away";
+    runningRender.reset();
+    EXPECT_TRUE(namesIn(journal).empty()) << "a finished write takes its note away, and one given up too";
     EXPECT_EQ(removeJournaledPartialFiles(journal), 0u);
     EXPECT_TRUE(fs::exists(chosen / "Export.wav"));
 }

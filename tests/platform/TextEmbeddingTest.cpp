@@ -29,15 +29,20 @@ double cosine(const std::vector<double>& a, const std::vector<double>& b) {
 
 class TextEmbeddingTest : public ::testing::Test {
 protected:
+    // WordNet's sentence model, whatever trained model the machine has.
     void SetUp() override {
         setTextEmbeddingsAbsentForTesting(false);
+        setTrainedSentenceModelAbsentForTesting(true);
         words = englishWordEmbedding();
         sentences = englishSentenceEmbedding();
         if (!words || !sentences) {
             GTEST_SKIP() << "no WordNet word table in this build (wordnet-base is not installed)";
         }
     }
-    void TearDown() override { setTextEmbeddingsAbsentForTesting(false); }
+    void TearDown() override {
+        setTextEmbeddingsAbsentForTesting(false);
+        setTrainedSentenceModelAbsentForTesting(false);
+    }
 
     double similarity(const TextEmbedding& model, std::string_view a, std::string_view b) {
         const auto first = model.vector(a);

@@ -1,5 +1,6 @@
 // Project packages on disk: the export under a free name (manifest only or a zip archive), and reading
 // a package back, hostile archives included, without ever writing outside a private expansion folder.
+#include "PartialFileNames.h"
 #include "ScopedUmask.h"
 #include "TemporaryFolder.h"
 #include "TestZip.h"
@@ -104,6 +105,34 @@ TEST_F(ProjectTransferTest, aManifestOnlyPackageIsTheManifestItselfUnderFreeName
     EXPECT_FALSE(preview.staging);
 }
 
+// A stem of 80 letters, most of three bytes, leaves no room for the partial name's full stop, hyphen, UUID
+// and ".zavproj-partial" in a file name's 255 bytes: that name cuts the stem where a letter begins, and the
+// package keeps it whole.
+TEST_F(ProjectTransferTest, aLongStemInAScriptOfWideLettersStillExports) {
+    std::string title = "a";
+    for (int letter = 0; letter < 79; ++letter) {
+        title += "\u6e2f"; // 港, three bytes
+    }
+    ASSERT_EQ(title.size(), 238u);
+    std::vector<std::string> partials;
+    ProjectTransfer::ExportOptions options = into();
+    options.finish = [&](const fs::path&) {
+        for (const std::string& name : namesIn(downloads.path())) {
+            if (test::isPartialPackage(name)) {
+                partials.push_back(name);
+            }
+        }
+    };
+    for (const bool withAudio : {false, true}) {
+        const fs::path package = ProjectTransfer::exportPackage(threeSoundManifest(title), items, withAudio, copier(), options);
+        EXPECT_EQ(package.filename(), title + (withAudio ? " 2.zavproj" : ".zavproj"));
+    }
+    ASSERT_EQ(partials.size(), 1u);
+    EXPECT_EQ(partials[0].size(), 253u);
+    EXPECT_TRUE(partials[0].starts_with("." + title.substr(0, 199) + "-")) << "cut where a letter begins";
+    EXPECT_EQ(namesIn(downloads.path()), (std::set<std::string>{title + ".zavproj", title + " 2.zavproj"}));
+}
+
 TEST_F(ProjectTransferTest, anArchiveSkipsTheCopyThatFailsAndReadsBackFromItsHiddenTopFolder) {
     const fs::path package =
         ProjectTransfer::exportPackage(threeSoundManifest(), items, true, copier({"Foley/Gull.wav"}), into());
@@ -176,14 +205,15 @@ TEST_F(ProjectTransferTest, exportsThatCannotCopyOrFinishLeaveNothingBehind) {
     }
 }
 
-// The archive is written under a locked partial name beside its place until it is named, so that a kill
-// during an export leaves only what the start-up sweep of Downloads removes.
+// The archive is written under a locked partial name beside its place until it is named (a full stop, the
+// stem, a hyphen, a UUID and ".zavproj-partial"), so that a kill during an export leaves only what the
+// next start's sweep of the journal removes.
 TEST_F(ProjectTransferTest, anArchiveIsWrittenUnderALockedPartialNameUntilItIsNamed) {
     ProjectTransfer::ExportOptions options = into();
     std::vector<std::string> partials;
     options.finish = [&](const fs::path&) {
         for (const std::string& name : namesIn(downloads.path())) {
-            if (isPartialCopyName(name)) {
+            if (test::isPartialPackage(name) && name.starts_with(".Harbour-")) {
                 partials.push_back(name);
                 const int fd = ::open((downloads / name).c_str(), O_RDONLY | O_CLOEXEC);
                 EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "a package being written is locked";

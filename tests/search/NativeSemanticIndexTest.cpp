@@ -1,4 +1,5 @@
 #include "search/NativeSemanticIndex.h"
+#include "TrainedModelSupport.h"
 
 #include "platform/LanguageServices.h"
 #include "search/NativeQueryTranslation.h"
@@ -35,8 +36,13 @@ public:
 
     void set(const std::string& text, std::vector<double> vector) { table_[text] = std::move(vector); }
     void setRevision(std::int64_t revision) { revision_ = revision; }
+    void setScoreFloor(std::optional<double> floor) { floor_ = floor; }
 
     std::size_t dimension() const override { return dimension_; }
+    std::optional<double> scoreFloor(bool withWordPart) const override {
+        // A floor of the model's own; without the word part, half of it (to tell the two apart).
+        return floor_ && !withWordPart ? std::optional<double>(*floor_ / 2) : floor_;
+    }
     std::int64_t revision() const override { return revision_; }
     std::optional<std::vector<double>> vector(std::string_view text) const override {
         std::lock_guard lock(mutex_);
@@ -69,6 +75,7 @@ public:
 private:
     std::size_t dimension_;
     std::int64_t revision_;
+    std::optional<double> floor_;
     std::map<std::string, std::vector<double>> table_;
     mutable std::mutex mutex_;
     mutable std::map<std::string, int> lookups_;
@@ -319,6 +326,24 @@ TEST_F(NativeSemanticIndexTest, theFloorDependsOnTheWordModel) {
         const auto result = search(*index, "query", documents);
         EXPECT_TRUE(result.available);
         EXPECT_TRUE(result.scores.empty()) << "with a word model the floor is 0.44";
+    }
+    // A sentence model whose scores sit lower brings its own floor; the window below the best still holds.
+    sentence->setScoreFloor(0.30);
+    for (const bool withWords : {true, false}) {
+        wordAbsent = !withWords;
+        auto index = makeIndex(std::nullopt);
+        const auto result = search(*index, "query", documents);
+        EXPECT_EQ(result.scores.size(), 1u) << withWords;
+        EXPECT_TRUE(result.scores.contains("w")) << withWords << ": 0.40 and 0.375 pass the model's floor";
+    }
+    sentence->setScoreFloor(0.50);
+    {
+        wordAbsent = true;
+        auto index = makeIndex(std::nullopt);
+        EXPECT_EQ(search(*index, "query", documents).scores.size(), 1u) << "without words the floor is 0.25";
+        wordAbsent = false;
+        auto withWords = makeIndex(std::nullopt);
+        EXPECT_TRUE(search(*withWords, "query", documents).scores.empty()) << "0.40 is below the model's 0.50";
     }
 }
 
@@ -706,12 +731,20 @@ TEST_F(NativeSemanticIndexTest, runsOnItsOwnSerialQueueWithSearchesAtTheSameTime
     ASSERT_TRUE(main.runUntil([&] { return reliefs == 1; }));
 }
 
-// The checks a user would notice, with the machine's own English embeddings and translator.
-class NativeSemanticIndexWithSystemModels : public ::testing::Test {
+// The checks a user would notice, with the machine's own English embeddings and translator: the trained
+// sentence model (true) and WordNet's in its place (false).
+class NativeSemanticIndexWithSystemModels : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        setTrainedSentenceModelAbsentForTesting(!GetParam());
+        if (GetParam() && !englishSentenceModelStatus().trained) {
+            ZAV_REQUIRE_TRAINED_MODEL("the trained sentence model");
+        }
         if (!englishSentenceEmbedding() || !englishWordEmbedding()) {
             GTEST_SKIP() << "the English word table is not built here";
+        }
+        if (GetParam() != englishSentenceModelStatus().trained) {
+            FAIL() << englishSentenceModelStatus().explanation;
         }
         folder =
             fs::temp_directory_path() / ("semantic-system-test-" + std::to_string(::getpid()) + "-" +
@@ -739,6 +772,7 @@ protected:
         }
         index.reset();
         fs::remove_all(folder);
+        setTrainedSentenceModelAbsentForTesting(false);
     }
 
     NativeSemanticIndex::Result search(const std::string& query) {
@@ -775,7 +809,7 @@ protected:
     std::vector<Document> documents;
 };
 
-TEST_F(NativeSemanticIndexWithSystemModels, automobileFindsTheCarSounds) {
+TEST_P(NativeSemanticIndexWithSystemModels, automobileFindsTheCarSounds) {
     const auto result = search("automobile");
     ASSERT_TRUE(result.available);
     const auto names = ranked(result);
@@ -789,7 +823,7 @@ TEST_F(NativeSemanticIndexWithSystemModels, automobileFindsTheCarSounds) {
     }
 }
 
-TEST_F(NativeSemanticIndexWithSystemModels, dogRanksThePuppyBarkAboveTheDoor) {
+TEST_P(NativeSemanticIndexWithSystemModels, dogRanksThePuppyBarkAboveTheDoor) {
     const auto result = search("dog");
     const auto names = ranked(result);
     const auto puppy = std::find(names.begin(), names.end(), "Puppy Bark");
@@ -800,7 +834,7 @@ TEST_F(NativeSemanticIndexWithSystemModels, dogRanksThePuppyBarkAboveTheDoor) {
     }
 }
 
-TEST_F(NativeSemanticIndexWithSystemModels, aSpanishQueryFindsTheDogSoundsThroughTranslation) {
+TEST_P(NativeSemanticIndexWithSystemModels, aSpanishQueryFindsTheDogSoundsThroughTranslation) {
     if (translationAvailability("es", "en") != TranslationAvailability::installed) {
         GTEST_SKIP() << "the Spanish–English pair of the translator is not installed";
     }
@@ -819,6 +853,9 @@ TEST_F(NativeSemanticIndexWithSystemModels, aSpanishQueryFindsTheDogSoundsThroug
     ASSERT_FALSE(names.empty()) << outcome.text;
     EXPECT_TRUE(names.front() == "Puppy Bark" || names.front() == "Hound Growl Angry") << names.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(SentenceModels, NativeSemanticIndexWithSystemModels, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "trained" : "wordNet"; });
 
 } // namespace
 } // namespace zav

@@ -174,9 +174,10 @@ double exportWav(const Output& output, const std::filesystem::path& destination)
         kept = 1;
     }
 
-    // A locked partial name: one a kill cut short in the library is swept like any unfinished copy.
-    LockedPartialFile partial(destination.has_parent_path() ? destination.parent_path()
-                                                            : std::filesystem::path("."));
+    // The hidden ".zav-wav-" and a new UUID beside the destination, locked and noted in the journal of
+    // partial files, whose sweep at the next start removes one a kill cut short.
+    LockedPartialFile partial(destination.has_parent_path() ? destination.parent_path() : std::filesystem::path("."),
+                              ".zav-wav-", "");
     const std::filesystem::path& temporary = partial.path();
     {
         FileHandle headerFile(temporary, O_WRONLY | O_CREAT | O_TRUNC);

@@ -490,16 +490,12 @@ void NativeDiscoveryController::refreshControls() {
         control->setEnabled(state.editable);
     }
     cleanup_->setEnabled(state.cleanup);
-    cleanup_->setToolTip(state.cleanup || busy_ ? QString() : QStringLiteral("Applies when you move sounds"));
     selectAllButton_->setEnabled(state.selectAll);
     selectNoneButton_->setEnabled(state.selectAll);
     scanButton_->setEnabled(state.scan);
-    scanButton_->setToolTip(state.scan || busy_ ? QStringLiteral("Scan the locations for sounds")
-                                                : QStringLiteral("Add a scan location and choose a central folder first"));
     scanButton_->setTreatment(state.scanIsPrimary ? ButtonTreatment::primary : ButtonTreatment::standard);
     approveButton_->setTreatment(state.approveIsPrimary ? ButtonTreatment::primary : ButtonTreatment::standard);
     approveButton_->setEnabled(state.approve);
-    approveButton_->setToolTip(state.approve ? QString() : QStringLiteral("Scan and review sounds to approve first"));
     cancelButton_->setVisible(state.cancelVisible);
     logButton_->setVisible(state.recordVisible);
     notesButton_->setVisible(state.notesVisible);

@@ -748,13 +748,10 @@ Task<void> directDropBody(std::weak_ptr<LibraryModelContext> weakModel, std::sha
             model->addSoundsUsed(count, false);
         }
         model->setStatus(answer->message);
-        // A failure is told once, by the dialog (or, in the background, its notice) below.
+        // The finish logs the outcome, posts its notice and plays the completion or the problem sound; a
+        // failure is told by the dialog below as well.
         if (activityRuns(center, activityID)) {
-            if (answer->ok) {
-                center.finish(activityID, answer->message, true);
-            } else {
-                center.finishToldByCaller(activityID, answer->message, false);
-            }
+            center.finish(activityID, answer->message, answer->ok);
         }
         model->notifyChange();
         if (!answer->ok) {
@@ -766,7 +763,7 @@ Task<void> directDropBody(std::weak_ptr<LibraryModelContext> weakModel, std::sha
     shared->log("Send error (" + name + "): " + description);
     model->setStatus(description);
     if (activityRuns(center, activityID)) {
-        center.finishToldByCaller(activityID, description, false);
+        center.finish(activityID, description, false);
     }
     model->notifyChange();
     model->sending().reportDirectDropProblem(title, description);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -158,6 +159,8 @@ public:
     std::function<void(const QString& soundID)> onShowSound;
     std::function<void()> onStartOver;          // asks, then resets the settings and replays setup
     std::function<void()> onChooseSourceFolder; // lets the person choose the library's source folder
+    // Asks for the folder of a trained sentence model; none when the person cancels.
+    std::function<std::optional<std::filesystem::path>()> onChooseSentenceModelFolder;
 };
 
 class ActivityPage : public WorkspacePage {

@@ -17,6 +17,7 @@
 #include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/SettingsPreferences.h"
 #include "pages/settings/SettingsSections.h"
+#include "platform/TextEmbedding.h"
 #include "platform/FileManager.h"
 #include "platform/LoginItem.h"
 #include "platform/StoredCallback.h"
@@ -330,6 +331,18 @@ void NativeSettingsController::refreshSection(std::size_t index) {
                                                     : QString());
         sourceName_->setText(QString::fromStdString(summary.name));
         sourceCount_->setText(QString::fromStdString(summary.count));
+        // The model loads at the first search: what Settings says then changes from "loaded at the first
+        // search" to what happened.
+        if (meaningModel_ != nullptr && meaningModelNote_ != nullptr) {
+            const SentenceModelStatus meaning = englishSentenceModelStatus();
+            meaningModel_->setText(QString::fromStdString(meaning.model));
+            meaningModelNote_->setText(QString::fromStdString(meaning.explanation));
+            const nlohmann::json* chosen = model_.stateValue(std::string(kSentenceModelFolderStateKey));
+            const bool folderChosen = chosen != nullptr && chosen->is_string();
+            useHubMeaningModel_->setEnabled(folderChosen);
+            useHubMeaningModel_->setToolTip(folderChosen ? QString()
+                                                         : QStringLiteral("The model of the hub's cache is in use."));
+        }
         revealSource_->setEnabled(summary.revealEnabled);
         revealSource_->setToolTip(summary.revealEnabled ? QString()
                                                         : QStringLiteral("Choose a source folder first."));
@@ -353,6 +366,8 @@ void NativeSettingsController::updateCallbackButtons() {
                   QStringLiteral("Finding duplicates is not part of this build yet."));
         offUnless(*chooseSourceButton_, static_cast<bool>(onChooseSourceFolder),
                   QStringLiteral("Choosing the source folder needs the workspace window."));
+        offUnless(*chooseMeaningModel_, static_cast<bool>(onChooseSentenceModelFolder),
+                  QStringLiteral("Choosing a model folder needs the workspace window."));
     }
     if (isBuilt("general")) {
         offUnless(*startOverButton_, static_cast<bool>(onStartOver),

@@ -94,6 +94,11 @@ public:
     NativeOpticalLabel& sourcePath() const { return inSection("library", sourcePath_); }
     NativeOpticalLabel& sourceName() const { return inSection("library", sourceName_); }
     NativeOpticalLabel& sourceCount() const { return inSection("library", sourceCount_); }
+    // The sentence model of search by meaning, and why it is the one (under the row).
+    NativeLabel& meaningModel() const { return inSection("library", meaningModel_); }
+    NativeLabel& meaningModelNote() const { return inSection("library", meaningModelNote_); }
+    NativeButton& chooseMeaningModel() const { return inSection("library", chooseMeaningModel_); }
+    NativeButton& useHubMeaningModel() const { return inSection("library", useHubMeaningModel_); }
     NativeButton& revealSource() const { return inSection("library", revealSource_); }
 
     // What a control does when the person changes it.
@@ -208,6 +213,8 @@ private:
     void fillOutputs();
     std::vector<std::unique_ptr<QWidget>> permissionGroups();
     std::vector<std::unique_ptr<QWidget>> libraryGroups();
+    // Keeps `folder` (none: the model hub's cache) as the sentence model's folder and shows the outcome.
+    void useSentenceModelFolder(std::optional<std::filesystem::path> folder);
 
     std::unique_ptr<NativeCheck> makePreferenceCheck(const std::string& key);
     std::unique_ptr<QWidget> makeCheckRow(const std::string& key);
@@ -249,6 +256,10 @@ private:
     NativeOpticalLabel* sourcePath_ = nullptr;
     NativeOpticalLabel* sourceName_ = nullptr;
     NativeOpticalLabel* sourceCount_ = nullptr;
+    NativeLabel* meaningModel_ = nullptr;
+    NativeLabel* meaningModelNote_ = nullptr;
+    NativeButton* chooseMeaningModel_ = nullptr;
+    NativeButton* useHubMeaningModel_ = nullptr;
     NativeButton* revealSource_ = nullptr;
     std::map<std::string, QWidget*> pages_;
     // The sections' pages lie on one another in this grid, one shown at a time.

@@ -20,6 +20,7 @@
 #include "pages/settings/NativeSymbolField.h"
 #include "pages/settings/SettingsPreferences.h"
 #include "platform/StoredCallback.h"
+#include "platform/TextEmbedding.h"
 #include "player/OutputDevices.h"
 #include "quicksearch/NativeBackgroundPolicy.h"
 #include "quicksearch/NativeBackgroundStatusView.h"
@@ -515,6 +516,13 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::permissionGroups
     return settingsViews(std::move(quick), std::move(permissions), std::move(trouble));
 }
 
+void NativeSettingsController::useSentenceModelFolder(std::optional<std::filesystem::path> folder) {
+    model_.setStateValue(std::string(kSentenceModelFolderStateKey), folder ? nlohmann::json(folder->string())
+                                                                           : nlohmann::json(nullptr));
+    setSentenceModelFolder(std::move(folder));
+    refresh();
+}
+
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() {
     auto icon = std::make_unique<SettingsFolderIcon>();
     auto name = std::make_unique<NativeOpticalLabel>();
@@ -568,7 +576,33 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() 
         makeDescribedRow(QStringLiteral("Duplicates"),
                          QStringLiteral("Find sounds stored more than once, by listening, and keep the best copy."),
                          std::move(duplicates))));
-    return settingsViews(std::move(sourceGroup), std::move(maintenance));
+    // Which sentence model search by meaning runs on, and why (a trained model, or WordNet's stand-in).
+    const SentenceModelStatus meaning = englishSentenceModelStatus();
+    auto meaningModel = std::make_unique<NativeLabel>();
+    meaningModel->setFont(systemFont(13));
+    meaningModel->setTextColour(NativePalette::textSecondary());
+    meaningModel->setObjectName(QStringLiteral("meaningModel"));
+    meaningModel->setText(QString::fromStdString(meaning.model));
+    meaningModel_ = meaningModel.get();
+    auto meaningNote = captionNote(QString::fromStdString(meaning.explanation), QStringLiteral("meaningModelNote"));
+    meaningModelNote_ = meaningNote.get();
+    auto chooseModel = settingsButton(QStringLiteral("Choose model folder…"), QStringLiteral("folder"), [this] {
+        if (onChooseSentenceModelFolder) {
+            if (std::optional<std::filesystem::path> folder = onChooseSentenceModelFolder()) {
+                useSentenceModelFolder(std::move(folder));
+            }
+        }
+    }, QStringLiteral("chooseMeaningModel"));
+    chooseMeaningModel_ = chooseModel.get();
+    auto hubModel = settingsButton(QStringLiteral("Use the hub's model"), QString(),
+                                   [this] { useSentenceModelFolder(std::nullopt); }, QStringLiteral("useHubMeaningModel"));
+    useHubMeaningModel_ = hubModel.get();
+    auto modelActions = settingsLine(8, {chooseModel.release(), hubModel.release(), new NativeSettingsSpacer});
+    auto meaningGroup = makeGroup(
+        settingsViews(makeValueRow(QStringLiteral("Search by meaning"), std::move(meaningModel), nullptr),
+                      makeRow(nullptr, std::move(modelActions), false)),
+        QString(), std::move(meaningNote));
+    return settingsViews(std::move(sourceGroup), std::move(maintenance), std::move(meaningGroup));
 }
 
 } // namespace zav

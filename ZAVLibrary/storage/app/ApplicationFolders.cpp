@@ -122,7 +122,8 @@ bool prepareApplicationFolders() {
     for (const std::filesystem::path& folder : applicationPrivateFolders()) {
         allPrivate = preparePrivateFolder(folder) && allPrivate;
         removeStaleTemporaryFiles(folder, true);
-        // Sent copies, Studio exports and prepared renders are written under locked partial names.
+        // Sent copies are written under locked partial-copy names (renders and exports name theirs around
+        // a UUID, which only the journal below tells from a file named so by the person).
         removeStalePartialCopies(folder, true);
     }
     // Copies saved to Downloads are too; only its top level holds ours, and a missing folder is not made.
@@ -132,8 +133,8 @@ bool prepareApplicationFolders() {
         removeStalePartialCopies(xdgDownloadFolder(), false);
         removeStalePartialCopies(homeFolder() / "Downloads", false);
     }
-    // Exports, packages and their staging folders go to folders the user chose, which no sweep can list:
-    // the journal names them.
+    // Exports, packages and their staging folders go to folders the user chose, which no sweep can list,
+    // and renders carry names no sweep of a folder can take for ours: the journal names them.
     const std::filesystem::path journal = partialFileJournalFolder();
     if (preparePrivateFolder(journal)) {
         removeJournaledPartialFiles(journal);

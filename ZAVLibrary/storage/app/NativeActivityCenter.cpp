@@ -213,16 +213,6 @@ void NativeActivityCenter::deliverProgress() {
 
 void NativeActivityCenter::finish(const std::string& requested, const std::string& message, bool succeeded,
                                   std::vector<std::string> details, bool announce, bool sounds) {
-    end(requested, message, succeeded, std::move(details), announce, sounds, true);
-}
-
-void NativeActivityCenter::finishToldByCaller(const std::string& requested, const std::string& message,
-                                              bool succeeded) {
-    end(requested, message, succeeded, {}, false, true, false);
-}
-
-void NativeActivityCenter::end(const std::string& requested, const std::string& message, bool succeeded,
-                               std::vector<std::string> details, bool announce, bool sounds, bool notices) {
     // A copy: the caller may pass the entry's own id, which the removal below frees.
     const std::string id = requested;
     const auto found = findActivity(id);
@@ -241,7 +231,7 @@ void NativeActivityCenter::end(const std::string& requested, const std::string& 
         finishedAt_ = queue_.date();
         appendLog(activity, message, outcome, std::move(details));
         // A notice carries a sentence; a finish without one (an opened package) only ends the work.
-        const bool noticed = notices && (announce || !succeeded || task) &&
+        const bool noticed = (announce || !succeeded || task) &&
                              message.find_first_not_of(" \t\r\n") != std::string::npos;
         if (noticed) {
             notice_ = Notice{newUuidText(), message, outcome};

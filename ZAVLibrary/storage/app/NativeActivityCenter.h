@@ -93,10 +93,6 @@ public:
     // plays nothing; a failure always sounds.
     void finish(const std::string& id, const std::string& message, bool succeeded,
                 std::vector<std::string> details = {}, bool announce = false, bool sounds = true);
-    // The same for work whose caller tells the outcome itself (an alert that says why a send failed):
-    // recorded and sounded as `finish` does, but with no notice of its own, so that the person reads the
-    // sentence once.
-    void finishToldByCaller(const std::string& id, const std::string& message, bool succeeded);
 
     // Removes the activity without a notice or sound; logs "Cancelled" when it was visible.
     void cancel(const std::string& id);
@@ -153,8 +149,6 @@ private:
 
     std::vector<Activity>::iterator findActivity(const std::string& id);
     double age(const Activity& activity) const;
-    void end(const std::string& id, const std::string& message, bool succeeded, std::vector<std::string> details,
-             bool announce, bool sounds, bool notices);
     void appendLog(const Activity& activity, const std::string& message, LogEntry::Outcome outcome,
                    std::vector<std::string> details);
     void appendEntry(LogEntry entry);

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zav {
@@ -51,13 +53,13 @@ public:
     std::vector<StudioSnapshot> future;       // redo steps, the next redo last
     std::optional<StudioSnapshot> committed;  // the sound as of the last committed step
     std::optional<StudioMix> aiCheckpoint;    // before the AI assistant changed it
-    // The last sound the AI changed, as it was left when another sound opened, with its checkpoint:
-    // opening it again unchanged gives the checkpoint back.
+    // Each sound the AI changed, by its id, as it was left when another sound opened, with its
+    // checkpoint: opening it again unchanged gives the checkpoint back.
     struct LeftByAI {
         StudioMix checkpoint;
         StudioMix left;
     };
-    std::optional<LeftByAI> leftByAI;
+    std::map<std::string, LeftByAI> leftByAI;
     std::optional<StudioMix> openedMix;       // as opened; comparing plays it instead
     bool comparing = false;
     std::int64_t compareGeneration = 0; // each switch into compare mode; a rendering for an older one plays nothing

@@ -850,6 +850,9 @@ private:
     // A new tempo or bars: live, or one step with the lanes and a remix that plays.
     void applyBeatMix(StudioMix mix, bool commit);
     void renderEveryLayer();
+    // The layers of `target` whose audio, were it the open sound, would differ from what is rendered
+    // now: taken out, holding another sound, never rendered or still rendering.
+    std::vector<std::string> layersToRenderFor(const StudioMix& target) const;
 
     // The moment as the main queue's clock has it (virtual under tests).
     StudioDate now() const;

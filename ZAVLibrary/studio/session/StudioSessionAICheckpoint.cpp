@@ -1,6 +1,9 @@
 #include "studio/session/StudioSession.h"
 #include "studio/session/viewmodels/StudioColumnLayout.h"
 
+#include <string>
+#include <vector>
+
 // The AI's checkpoint of the open sound, and the columns' widths written half a second after the last drag.
 namespace zav {
 
@@ -33,11 +36,31 @@ bool StudioSession::revertAIChanges() {
     }
     StudioMix before = std::move(*history_.aiCheckpoint);
     history_.aiCheckpoint.reset();
+    const std::vector<std::string> stale = layersToRenderFor(before);
     commitMix(std::move(before));
     refreshLanes();
     refreshInspector();
+    // The layers the AI re-rendered (a new take, reverse, tone, length) or took out get the checkpoint's
+    // render back, as Undo gives them: the settings alone would still play and export the AI's audio.
+    for (const std::string& id : stale) {
+        scheduleLayerRenders(id, false);
+    }
     scheduleRemix(false);
     return true;
+}
+
+std::vector<std::string> StudioSession::layersToRenderFor(const StudioMix& target) const {
+    std::vector<std::string> ids;
+    for (const StudioLayer& layer : target.layers) {
+        const auto index = document_.indexOf(layer.id);
+        const auto render = renderWork_.renders.find(layer.id);
+        const bool rendered = render != renderWork_.renders.end() && render->second &&
+                              !renderWork_.renderTasks.contains(layer.id);
+        if (!index || !rendered || !(document_.mix.layers[*index].sound == layer.sound)) {
+            ids.push_back(layer.id);
+        }
+    }
+    return ids;
 }
 
 void StudioSession::scheduleLayoutSave(std::function<std::optional<ColumnWidths>()> measure) {

@@ -118,7 +118,9 @@ void StudioSession::showSelectedRenderOnCanvas() {
     publish({StudioChange::Kind::canvasSamples});
 }
 
-void StudioSession::removeLayer(const std::string& layerID) {
+void StudioSession::removeLayer(const std::string& requestedID) {
+    // A copy: the caller may pass the layer's own id, which the commit below frees with the old mix.
+    const std::string layerID = requestedID;
     const auto index = document_.indexOf(layerID);
     if (!index) {
         return;

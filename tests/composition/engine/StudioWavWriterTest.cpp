@@ -1,5 +1,6 @@
 #include "composition/engine/StudioRenderer.h"
 
+#include "PartialFileNames.h"
 #include "platform/ChildProcess.h"
 #include "platform/StateFiles.h"
 #include "platform/TestRun.h"
@@ -53,7 +54,7 @@ protected:
 
     bool holdsTemporaryFiles() const {
         for (const auto& entry : fs::directory_iterator(folder_)) {
-            if (isPartialCopyName(entry.path().filename().string())) {
+            if (test::isStudioExportTemporary(entry.path().filename().string())) {
                 return true;
             }
         }

@@ -13,6 +13,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace zav::testing {
@@ -59,7 +64,7 @@ TEST_F(GatherSoundsWindow, opensOnTheLibraryFolderWhenThereIsOneAndScanWaitsForA
     model->library().rootURLOverride = library;
     NativeDiscoveryController& window = makeDiscovery();
     EXPECT_EQ(window.roots(), std::vector<std::filesystem::path>{library});
-    // A location chosen: ready, though Scan still waits for the central folder (its tooltip says so).
+    // A location chosen: ready, though Scan still waits for the central folder.
     EXPECT_EQ(summaryText(), "Ready to scan. Files stay untouched until approval.");
     EXPECT_EQ(window.locationLabel().text().toStdString(), library.string());
     EXPECT_FALSE(window.scanButton().isEnabled());
@@ -77,6 +82,84 @@ TEST_F(GatherSoundsWindow, opensOnTheLibraryFolderWhenThereIsOneAndScanWaitsForA
     // A screen reader reads the button's title as it shows, "&" and all.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&window.approveButton())->text(QAccessible::Name),
               "Review & approve…");
+}
+
+// Only Clear and Scan carry tool tips, the same in every state: a disabled Scan, Review & approve… or
+// clean-up check says nothing more (the summary line says what the window waits for).
+TEST_F(GatherSoundsWindow, onlyClearAndScanCarryToolTipsWhateverTheState) {
+    NativeDiscoveryController& window = makeDiscovery();
+    window.window().resize(1100, 790);
+    test::showActive(window.window());
+    test::runPostedEvents();
+    const auto click = [](QWidget& control) {
+        test::clickAt(control, control.rect().center());
+        test::runPostedEvents();
+    };
+    const auto toolTips = [&window] {
+        std::map<std::string, std::string> tips;
+        const std::pair<const char*, QWidget*> controls[] = {
+            {"add", &window.addLocationsButton()},    {"clear", &window.clearLocationsButton()},
+            {"destination", &window.chooseDestinationButton()}, {"scan", &window.scanButton()},
+            {"approve", &window.approveButton()},      {"cancel", &window.cancelButton()},
+            {"record", &window.logButton()},           {"notes", &window.notesButton()},
+            {"all", &window.selectAllButton()},        {"none", &window.selectNoneButton()},
+            {"cleanup", &window.cleanup()},            {"connect", &window.connectCheck()},
+        };
+        for (const auto& [name, control] : controls) {
+            if (!control->toolTip().isEmpty()) {
+                tips[name] = control->toolTip().toStdString();
+            }
+        }
+        return tips;
+    };
+    const std::map<std::string, std::string> expected{{"clear", "Remove every scan location"},
+                                                      {"scan", "Scan the locations for sounds"}};
+    struct State {
+        const char* name;
+        std::function<void()> reach;
+        bool scanEnabled;
+        bool approveEnabled;
+        bool cleanupEnabled;
+    };
+    const State states[] = {
+        {"no location, no central folder", [] {}, false, false, false},
+        {"a location, no central folder", [&] { window.setRoots({inbox}); }, false, false, false},
+        {"ready to scan", [&] { window.setDestination(central); }, true, false, false},
+        {"scanning",
+         [&] {
+             scanGate.close();
+             click(window.scanButton());
+             ASSERT_TRUE(window.busy());
+             ASSERT_TRUE(drive([&] { return scanGate.waiting() == 1; }));
+         },
+         false, false, false},
+        {"reviewed, originals kept",
+         [&] {
+             scanGate.open();
+             ASSERT_TRUE(drive([&] { return !window.busy() && !window.planning() && window.plan(); }));
+         },
+         true, true, false},
+        {"reviewed, moving",
+         [&] {
+             window.policyChoice().selectItem(1);
+             window.preparePlan();
+             ASSERT_TRUE(drive([&] { return !window.planning(); }));
+         },
+         true, true, true},
+        {"nothing selected",
+         [&] {
+             click(window.selectNoneButton());
+             ASSERT_TRUE(drive([&] { return !window.planning(); }));
+         },
+         true, false, true},
+    };
+    for (const State& state : states) {
+        state.reach();
+        EXPECT_EQ(window.scanButton().isEnabled(), state.scanEnabled) << state.name;
+        EXPECT_EQ(window.approveButton().isEnabled(), state.approveEnabled) << state.name;
+        EXPECT_EQ(window.cleanup().isEnabled(), state.cleanupEnabled) << state.name;
+        EXPECT_EQ(toolTips(), expected) << state.name;
+    }
 }
 
 TEST_F(GatherSoundsWindow, locationsStayUniqueAndSortedAndTheCentralFolderRemovesThoseInsideIt) {

@@ -887,13 +887,17 @@ TEST_F(SendingTasksTest, aPlacedDropIsLoggedCollectedCountedAndFinished) {
     EXPECT_TRUE(fakes.desktop->alerts.empty());
 }
 
+// A failure is told everywhere a send's outcome shows: the status line, the activity log entry with its
+// notice, the problem sound and the dialog (in the background, its notice and the system notification).
 TEST_F(SendingTasksTest, aFailedDropIsLoggedAndShownButNotCollected) {
     openModel();
     const auto a = addSound("A.wav");
-    // Every notice set from here on, by its text (held by the observer, which outlives this body).
+    // Every notice set from here on, by its text, and every completion sound (held by the observer and
+    // the hook, which outlive this body).
     struct Seen {
         std::string last;
         std::vector<std::string> messages;
+        std::vector<bool> sounds;
     };
     const auto seen = std::make_shared<Seen>();
     NativeActivityCenter& center = model->activity();
@@ -905,6 +909,7 @@ TEST_F(SendingTasksTest, aFailedDropIsLoggedAndShownButNotCollected) {
             seen->messages.push_back(current->message);
         }
     });
+    center.setCompletionSound([seen](bool succeeded) { seen->sounds.push_back(succeeded); });
     const std::vector<std::string>& notices = seen->messages;
     answerEveryJob = false;
     batchAnswers = {SpotResult::failure("No comp is open")};
@@ -918,24 +923,31 @@ TEST_F(SendingTasksTest, aFailedDropIsLoggedAndShownButNotCollected) {
     EXPECT_EQ(fakes.desktop->alerts[0],
               (std::pair<std::string, std::string>{"Direct Drop to After Effects didn't happen",
                                                    "No comp is open"}));
-    // The dialog says it; no notice repeats the sentence beside it.
-    EXPECT_EQ(notices, std::vector<std::string>{}) << "a notice besides the dialog";
+    EXPECT_EQ(model->status(), "No comp is open");
+    EXPECT_EQ(notices, std::vector<std::string>{"No comp is open"}) << "the activity's notice, beside the dialog";
+    EXPECT_EQ(seen->sounds, std::vector<bool>{false}) << "the problem sound";
 
-    // In the background one notice says it (with the system notification), and no dialog.
+    // In the background the dialog's notice and the system notification take the alert's place.
     fakes.desktop->active = false;
     batchAnswers = {SpotResult::failure("No comp is open")};
     sendToEditor(NativeEditorDestination::afterEffects, {a});
     EXPECT_EQ(fakes.desktop->alerts.size(), 1u);
-    EXPECT_EQ(notices, std::vector<std::string>{"Direct Drop to After Effects didn't happen. No comp is open"});
+    EXPECT_EQ(notices, (std::vector<std::string>{"No comp is open", "No comp is open",
+                                                 "Direct Drop to After Effects didn't happen. No comp is open"}));
     ASSERT_EQ(fakes.desktop->notifications.size(), 1u);
     fakes.desktop->active = true;
 
-    // The check failing at the start: the error form.
+    // The check failing at the start: the error form, told the same ways.
     logLines.clear();
     sendToEditor(NativeEditorDestination::afterEffects, {a}, [] { return false; });
     EXPECT_EQ(logLines, std::vector<std::string>{std::string("Send error (After Effects): ") + kChanged});
     EXPECT_EQ(model->status(), kChanged);
     EXPECT_EQ(fakes.desktop->alerts.back().second, kChanged);
+    EXPECT_EQ(notices.back(), kChanged);
+    EXPECT_EQ(activityMessages(Outcome::failed),
+              (std::vector<std::string>{"No comp is open", "No comp is open",
+                                        "Direct Drop to After Effects didn't happen. No comp is open", kChanged}));
+    EXPECT_EQ(seen->sounds, (std::vector<bool>{false, false, false}));
 }
 
 TEST_F(SendingTasksTest, anOutcomeAfterTheActivityWentStillReachesStatusLogAndDialog) {

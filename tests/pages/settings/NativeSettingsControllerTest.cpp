@@ -7,6 +7,7 @@
 #include "pages/settings/SettingsSections.h"
 #include "platform/LoginItem.h"
 #include "platform/NumberFormat.h"
+#include "platform/TextEmbedding.h"
 #include "quicksearch/NativeBackgroundStatusView.h"
 
 #include <QAbstractSlider>
@@ -107,6 +108,35 @@ TEST_F(SettingsPageFixture, whatReachesASectionBeforeItsTurnBuildsItOnceAndNothi
     queue.runPending();
     EXPECT_EQ(builtSections(settings).size(), settingsSections().size());
     EXPECT_EQ(settings.section(), "library");
+}
+
+TEST_F(SettingsPageFixture, theLibrarySectionSaysWhichModelSearchesByMeaningAndWhy) {
+    // WordNet's stand-in, as on a machine without the trained model; its reason stands under the row.
+    setTrainedSentenceModelAbsentForTesting(true);
+    EXPECT_EQ(page().meaningModel().text(), QStringLiteral("WordNet"));
+    EXPECT_EQ(page().meaningModelNote().text().toStdString(),
+              "Smart search uses WordNet's word senses: the trained sentence model is switched off.");
+    EXPECT_FALSE(page().useHubMeaningModel().isEnabled()) << "no folder chosen yet";
+    // A folder chosen for the model that holds none is named, and kept in the state for the next start.
+    const std::filesystem::path chosen = folder / "Models" / "empty";
+    std::filesystem::create_directories(chosen);
+    setTrainedSentenceModelAbsentForTesting(false);
+    page().onChooseSentenceModelFolder = [chosen] { return std::optional<std::filesystem::path>(chosen); };
+    page().refresh();
+    ASSERT_TRUE(page().chooseMeaningModel().isEnabled());
+    page().chooseMeaningModel().click();
+    EXPECT_EQ(page().meaningModel().text(), QStringLiteral("WordNet"));
+    EXPECT_EQ(page().meaningModelNote().text().toStdString(),
+              "Smart search uses WordNet's word senses: the folder " + chosen.string() +
+                  " holds no sentence model (model.safetensors).");
+    EXPECT_EQ(stored(std::string(kSentenceModelFolderStateKey)), chosen.string());
+    // Back to the hub's cache.
+    ASSERT_TRUE(page().useHubMeaningModel().isEnabled());
+    page().useHubMeaningModel().click();
+    EXPECT_FALSE(page().useHubMeaningModel().isEnabled());
+    EXPECT_EQ(page().meaningModelNote().text().toStdString(), englishSentenceModelStatus().explanation);
+    EXPECT_EQ(page().meaningModelNote().text().indexOf(QString::fromStdString(chosen.string())), -1);
+    setSentenceModelFolder(std::nullopt);
 }
 
 TEST_F(SettingsPageFixture, sectionsBuiltLaterShowWhatTheLastRefreshWouldHaveShown) {

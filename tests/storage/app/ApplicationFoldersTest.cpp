@@ -4,7 +4,9 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/BundleInfo.h"
+#include "platform/StateFiles.h"
 #include "platform/TestRun.h"
+#include "platform/Uuid.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -216,33 +218,48 @@ TEST(ApplicationFolders, startUpMakesTheProgramsFoldersPrivateAndClearsWhatAKill
     EXPECT_TRUE(fs::exists(applicationFolder() / "library-index.json"));
 }
 
-// Sent copies, Studio exports and prepared renders are written under locked partial names inside these
-// folders, and copies saved to Downloads beside it: the start removes the ones a killed run left, and
-// nothing finished or still being written.
+// Sent copies are written under locked partial-copy names inside these folders, and copies saved to
+// Downloads beside it; prepared copies, Sound FX renders and channel copies under their own names around a
+// UUID, which the journal of partial files names: the start removes what a killed run left, and nothing
+// finished or still being written, nor a file of the person's named by a UUID.
 TEST(ApplicationFolders, startUpRemovesCopiesAKilledRunCutShortInThePrivateFolders) {
+    ASSERT_TRUE(prepareApplicationFolders()); // the journal in place, as in every running program
     const fs::path sent = applicationFolder() / "Sent Audio";
-    const fs::path renders = cachesFolder() / "com.zavlib.mac" / "prepared" / "Job";
-    fs::create_directories(sent);
-    fs::create_directories(renders);
-    const fs::path killedSend = test::killedPartialCopy(sent, std::string(4096, 'x'));
-    const fs::path killedRender = test::killedPartialCopy(renders, std::string(4096, 'x'));
-    const fs::path killedSave = test::killedPartialCopy(userDownloadsFolder(), std::string(4096, 'x'));
-    ASSERT_FALSE(killedSend.empty());
-    ASSERT_FALSE(killedRender.empty());
-    ASSERT_FALSE(killedSave.empty());
+    const fs::path prepared = cachesFolder() / "com.zavlib.mac" / "prepared" / "Job";
+    const fs::path renders = cachesFolder() / "com.zavlib.mac" / "NativeFX";
+    const fs::path channels = cachesFolder() / "com.zavlib.mac" / "channels";
+    for (const fs::path& folder : {sent, prepared, renders, channels}) {
+        fs::create_directories(folder);
+    }
+    const std::string half(4096, 'x');
+    const fs::path killedSend = test::killedPartialCopy(sent, half);
+    const fs::path killedPreparing = test::killedPartialCopy(prepared, half, test::PartialName{".preparing-", ".wav"});
+    const fs::path killedRender = test::killedPartialCopy(renders, half, test::PartialName{"", ".wav"});
+    const fs::path killedChannel = test::killedPartialCopy(channels, half, test::PartialName{"", ".wav"});
+    const fs::path killedSave = test::killedPartialCopy(userDownloadsFolder(), half);
+    const fs::path killedSentRender = test::killedPartialCopy(userDownloadsFolder(), half, test::PartialName{"", ".wav"});
+    for (const fs::path& killed : {killedSend, killedPreparing, killedRender, killedChannel, killedSave, killedSentRender}) {
+        ASSERT_FALSE(killed.empty());
+    }
     const LockedPartialFile writing(sent);
+    const LockedPartialFile rendering(renders, "", ".wav");
     writeFileAtomically(sent / "Door 3fa9c2.wav", "RIFF");
-    for (const fs::path& file :
-         {killedSend, killedRender, killedSave, writing.path(), sent / "Door 3fa9c2.wav"}) {
+    const fs::path downloaded = userDownloadsFolder() / (newUuidText() + ".wav");
+    writeFileAtomically(downloaded, "RIFF");
+    for (const fs::path& file : {killedSend, killedPreparing, killedRender, killedChannel, killedSave, killedSentRender,
+                                 writing.path(), rendering.path(), sent / "Door 3fa9c2.wav", downloaded}) {
         test::ageLeftover(file);
     }
 
     EXPECT_TRUE(prepareApplicationFolders());
-    EXPECT_FALSE(fs::exists(killedSend));
-    EXPECT_FALSE(fs::exists(killedRender));
-    EXPECT_FALSE(fs::exists(killedSave));
+    for (const fs::path& killed : {killedSend, killedPreparing, killedRender, killedChannel, killedSave, killedSentRender}) {
+        EXPECT_FALSE(fs::exists(killed)) << killed;
+    }
     EXPECT_TRUE(fs::exists(writing.path()));
+    EXPECT_TRUE(fs::exists(rendering.path()));
     EXPECT_TRUE(fs::exists(sent / "Door 3fa9c2.wav"));
+    EXPECT_TRUE(fs::exists(downloaded)) << "a file of the person's named by a UUID is no leftover of ours";
+    fs::remove(downloaded);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What a Studio export or save killed in the middle leaves, and what the next start takes away.
 #include "KilledCopy.h"
 #include "OrphanReaper.h"
+#include "PartialFileNames.h"
 #include "ScopedUmask.h"
 #include "TemporaryFolder.h"
 #include "TestClips.h"
@@ -69,11 +70,12 @@ bool isStudioFolder(const fs::path& path) {
     return path.filename().string().starts_with(kStudioTemporaryFolderPrefix);
 }
 
-// True when a partial file under `folder` holds more than a WAV header: the writer is in the middle.
+// True when an export's partial file (".zav-wav-" and a UUID) under `folder` holds more than a WAV header:
+// the writer is in the middle.
 bool partialBeingWritten(const fs::path& folder) {
     for (const fs::path& file : contentsOf(folder).paths) {
         std::error_code error;
-        if (isPartialCopyName(file.filename().string()) && fs::file_size(file, error) > 44) {
+        if (test::isStudioExportTemporary(file.filename().string()) && fs::file_size(file, error) > 44) {
             return true;
         }
     }
@@ -89,8 +91,8 @@ public:
               [&chosen](const Answer& answer) {
                   const fs::path studio = makeStudioTemporaryFolder();
                   {
-                      const LockedPartialFile exporting(chosen);
-                      const LockedPartialFile saving(studio);
+                      const LockedPartialFile exporting(chosen, ".zav-wav-", "");
+                      const LockedPartialFile saving(studio, ".zav-wav-", "");
                       answer({exporting.path().string(), studio.string()});
                   }
                   closeStudioTemporaryFolder(studio);
@@ -145,7 +147,7 @@ TEST_F(StudioKilledOutput, aKilledExportAndSaveLeaveNothingAfterTheNextStart) {
     const auto partialsIn = [](const fs::path& folder) {
         std::size_t count = 0;
         for (const fs::path& file : contentsOf(folder).paths) {
-            count += isPartialCopyName(file.filename().string()) ? 1 : 0;
+            count += test::isStudioExportTemporary(file.filename().string()) ? 1 : 0;
         }
         return count;
     };
@@ -202,7 +204,7 @@ TEST_F(StudioKilledOutput, aHundredKillsAtRandomMomentsOfEachWriterLeaveNothingA
     const auto leftovers = [&] {
         Contents partials;
         for (const fs::path& file : contentsOf(chosen).paths) {
-            if (isPartialCopyName(file.filename().string())) {
+            if (test::isStudioExportTemporary(file.filename().string())) {
                 ++partials.files;
                 partials.bytes += fs::file_size(file);
             }

@@ -224,6 +224,18 @@ TEST(StudioSessionLayers, removingALayerInFrontOfTheSelectionKeepsItsNumberAndSa
     EXPECT_EQ(h.count(Kind::lanes), 1u);
 }
 
+TEST(StudioSessionLayers, aLayerRemovedByTheIdItHoldsItselfIsRemovedWhole) {
+    LayersHarness h;
+    h.open({"A", "B"});
+    const std::string kept = h.id(1);
+    // The id is the layer's own, which the removal's commit replaces with the rest of the mix.
+    h.session.removeLayer(h.session.mix().layers.front().id);
+    EXPECT_EQ(h.names(), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(h.id(0), kept);
+    EXPECT_EQ(h.session.renderWork().renders.size(), 1u);
+    EXPECT_TRUE(h.session.renderWork().renders.contains(kept));
+}
+
 TEST(StudioSessionLayers, removingTheOnlyLayerLeavesAnEmptySoundThatUndoRestoresWithItsRender) {
     LayersHarness h;
     h.open({"Whoosh"});

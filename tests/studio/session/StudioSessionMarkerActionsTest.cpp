@@ -1,6 +1,7 @@
 #include "StudioSessionTestSupport.h"
 
 #include "composition/model/StudioKind.h"
+#include "composition/model/StudioLimits.h"
 #include "platform/NumberFormat.h"
 
 #include <gtest/gtest.h>

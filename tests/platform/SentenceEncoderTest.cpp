@@ -1,0 +1,274 @@
+#include "platform/ChildProcess.h"
+#include "platform/Failure.h"
+#include "platform/SentenceEncoder.h"
+#include "platform/TextEmbedding.h"
+#include "platform/TestRun.h"
+#include "TrainedModelSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zav {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::environmentText;
+using test::trainedModelsRequired;
+
+void writeText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// The texts both sides encode: accents, digits, punctuation, case, scripts without blanks, controls, a
+// symbol the vocabulary lacks, sound names as they come, and a text past the model's 256 tokens.
+std::vector<std::string> referenceTexts() {
+    std::string longText;
+    for (int i = 0; i < 400; ++i) {
+        longText += "footsteps on gravel " + std::to_string(i) + " ";
+    }
+    return {
+        "crowd cheering",
+        "Car Pass By Fast",
+        "Café déjà-vu, naïve RÉSUMÉ!",
+        "Ölfass Straße Ærø ﬁre",
+        "human-female-die-2",
+        "RocketExplosion_03.ogg",
+        "magic_missile 1-miss (v2) [final]",
+        "1999 3.14 100,000 #7 @home",
+        "日本語のテキスト and 한국어",
+        "tab\there\nline\r\nend\x01\x7f",
+        "emoji 🎵 and ✓ marks",
+        "don't stop—now… «quoted» “curly”",
+        "supercalifragilisticexpialidocious antidisestablishmentarianism",
+        "",
+        "   ",
+        longText,
+    };
+}
+
+class TrainedSentenceModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto snapshot = modelHubSnapshot(kDefaultSentenceModel);
+        if (!snapshot) {
+            ZAV_REQUIRE_TRAINED_MODEL(std::string(kDefaultSentenceModel) + " in the model hub's cache");
+        }
+        folder = *snapshot;
+        encoder.emplace(SentenceEncoder::load(folder));
+    }
+
+    // The reference outputs of the model's own library, or none (the test then failed or skipped).
+    std::optional<nlohmann::json> reference(const std::vector<std::string>& texts) {
+        const std::string python = environmentText("ZAV_TEST_PYTHON");
+        if (python.empty()) {
+            if (trainedModelsRequired()) {
+                ADD_FAILURE() << "no Python environment for the reference outputs (scripts/python-env makes it)";
+            } else {
+                skipReason = "no Python environment for the reference outputs (scripts/python-env makes it)";
+            }
+            return std::nullopt;
+        }
+        ChildProcessOptions options;
+        options.captureStandardOutput = true;
+        options.captureStandardError = true;
+        options.captureLimit = std::size_t{64} << 20;
+        options.standardInput = nlohmann::json(texts).dump();
+        const fs::path script = fs::path(ZAV_TEST_SOURCE_DIR) / "platform" / "helpers" / "sentence_reference.py";
+        // Through env, so that the interpreter sees its own full path as argv[0] and finds its environment.
+        const ChildProcessResult result = runChildProcess("/usr/bin/env", {python, script.string(), folder.string()},
+                                                          options, ChildProcess::Seconds(600));
+        if (!result.succeeded()) {
+            ADD_FAILURE() << "the reference script failed: " << result.standardError.substr(0, 2000);
+            return std::nullopt;
+        }
+        return nlohmann::json::parse(result.standardOutput);
+    }
+
+    fs::path folder;
+    std::optional<SentenceEncoder> encoder;
+    std::string skipReason;
+};
+
+TEST_F(TrainedSentenceModelTest, tokensAndVectorsAgreeWithTheModelsOwnLibrary) {
+    const std::vector<std::string> texts = referenceTexts();
+    const auto expected = reference(texts);
+    if (!skipReason.empty()) {
+        GTEST_SKIP() << skipReason;
+    }
+    ASSERT_TRUE(expected.has_value());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string shown = texts[i].substr(0, 60);
+        EXPECT_EQ(encoder->tokenizer().pieces(texts[i]),
+                  (*expected)["pieces"][i].get<std::vector<std::string>>())
+            << shown;
+        const auto ids = encoder->tokenizer().encode(texts[i], encoder->maximumLength());
+        EXPECT_EQ(ids, (*expected)["ids"][i].get<std::vector<std::int32_t>>()) << shown;
+        const std::vector<float> mine = encoder->encode(texts[i]);
+        const auto theirs = (*expected)["vectors"][i].get<std::vector<double>>();
+        ASSERT_EQ(mine.size(), theirs.size()) << shown;
+        double dot = 0, mineSquares = 0, theirSquares = 0;
+        for (std::size_t k = 0; k < mine.size(); ++k) {
+            dot += mine[k] * theirs[k];
+            mineSquares += static_cast<double>(mine[k]) * mine[k];
+            theirSquares += theirs[k] * theirs[k];
+        }
+        EXPECT_GE(dot / std::sqrt(mineSquares * theirSquares), 0.999) << shown;
+        EXPECT_NEAR(mineSquares, 1.0, 1e-4) << shown;
+    }
+    // The long text was cut at the model's limit, not before.
+    EXPECT_EQ(encoder->tokenizer().encode(texts.back(), encoder->maximumLength()).size(), encoder->maximumLength());
+}
+
+TEST_F(TrainedSentenceModelTest, theSentenceEmbeddingIsTheTrainedModelUnlessItIsSwitchedOff) {
+    setTrainedSentenceModelAbsentForTesting(false);
+    const auto trained = englishSentenceEmbedding();
+    ASSERT_NE(trained, nullptr);
+    EXPECT_EQ(trained->dimension(), encoder->dimension());
+    const SentenceModelStatus status = englishSentenceModelStatus();
+    EXPECT_TRUE(status.trained);
+    EXPECT_EQ(status.model, "all-MiniLM-L6-v2");
+    EXPECT_NE(status.explanation.find("model hub's cache"), std::string::npos) << status.explanation;
+    const auto vector = trained->vector("crowd cheering");
+    ASSERT_TRUE(vector.has_value());
+    const std::vector<float> direct = encoder->encode("crowd cheering");
+    for (std::size_t k = 0; k < direct.size(); ++k) {
+        EXPECT_FLOAT_EQ(static_cast<float>((*vector)[k]), direct[k]);
+    }
+
+    // Without it WordNet's answers, under another revision, so that the index's cache is rebuilt.
+    setTrainedSentenceModelAbsentForTesting(true);
+    const auto wordNet = englishSentenceEmbedding();
+    setTrainedSentenceModelAbsentForTesting(false);
+    if (wordNet == nullptr) {
+        GTEST_SKIP() << "no WordNet word table in this build";
+    }
+    EXPECT_NE(wordNet, trained);
+    EXPECT_NE(wordNet->revision(), trained->revision());
+    EXPECT_NE(wordNet->dimension(), trained->dimension());
+    EXPECT_EQ(englishSentenceEmbedding()->revision(), trained->revision());
+}
+
+// A made-up model folder: the real layout with tiny files, each case spoiling one of them.
+class DamagedSentenceModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = testRunFolder() / ("damaged-model-" + std::string(::testing::UnitTest::GetInstance()
+                                                                         ->current_test_info()
+                                                                         ->name()));
+        fs::remove_all(folder);
+        writeText(folder / "config.json",
+                  R"({"model_type": "bert", "hidden_size": 4, "num_attention_heads": 2, "num_hidden_layers": 1,)"
+                  R"( "intermediate_size": 8, "max_position_embeddings": 16, "hidden_act": "gelu"})");
+        writeText(folder / "vocab.txt", "[PAD]\n[UNK]\n[CLS]\n[SEP]\nhello\n");
+    }
+    void TearDown() override {
+        setSentenceModelFolder(std::nullopt);
+        fs::remove_all(folder);
+    }
+
+    fs::path folder;
+};
+
+TEST_F(DamagedSentenceModelTest, aDamagedFileIsNamedAndWordNetAnswersInstead) {
+    struct Case {
+        const char* what;
+        std::string weights; // bytes of model.safetensors; empty: no such file
+        const char* file;    // the file the sentence names
+    };
+    const auto framed = [](const std::string& header) {
+        std::string bytes;
+        for (int k = 0; k < 8; ++k) {
+            bytes.push_back(static_cast<char>((header.size() >> (8 * k)) & 0xFF));
+        }
+        return bytes + header;
+    };
+    const std::vector<Case> cases = {
+        {"no weights", "", "model.safetensors"},
+        {"cut short", std::string("\x10\x00\x00", 3), "model.safetensors"},
+        {"a header past the end", std::string("\xff\xff\x00\x00\x00\x00\x00\x00{}", 10), "model.safetensors"},
+        {"a header that is not JSON", framed("{not json"), "model.safetensors"},
+        {"a tensor outside the file",
+         framed(R"({"embeddings.word_embeddings.weight": {"dtype": "F32", "shape": [5, 4], "data_offsets": [0, 80]}})"),
+         "model.safetensors"},
+        {"missing tensors", framed("{}"), "model.safetensors"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder / "model.safetensors");
+        if (!c.weights.empty()) {
+            writeText(folder / "model.safetensors", c.weights);
+        }
+        try {
+            SentenceEncoder::load(folder);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const Failure& failure) {
+            EXPECT_NE(failure.message().find((folder / c.file).string()), std::string::npos)
+                << c.what << ": " << failure.message();
+        }
+        // The program goes on with WordNet's model, and says why.
+        setSentenceModelFolder(folder);
+        const auto sentences = englishSentenceEmbedding();
+        const SentenceModelStatus status = englishSentenceModelStatus();
+        EXPECT_FALSE(status.trained) << c.what;
+        EXPECT_EQ(status.model, "WordNet") << c.what;
+        if (!c.weights.empty()) {
+            EXPECT_NE(status.explanation.find((folder / c.file).string()), std::string::npos)
+                << c.what << ": " << status.explanation;
+        }
+        if (sentences != nullptr) {
+            EXPECT_EQ(sentences->dimension(), 256u) << c.what;
+        }
+        setSentenceModelFolder(std::nullopt);
+    }
+    // A configuration of another kind is named too.
+    writeText(folder / "config.json", R"({"model_type": "gpt2", "hidden_size": 4})");
+    writeText(folder / "model.safetensors", framed("{}"));
+    try {
+        SentenceEncoder::load(folder);
+        ADD_FAILURE() << "another architecture loaded";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.message().find("gpt2"), std::string::npos) << failure.message();
+    }
+}
+
+TEST(WordPieceTokenizerTest, wordsAreCutIntoTheLongestPiecesFromTheirStart) {
+    const fs::path file = testRunFolder() / "wordpiece-vocab.txt";
+    writeText(file, "[PAD]\n[UNK]\n[CLS]\n[SEP]\nun\n##aff\n##able\nunaff\nhello\n,\n!\ncafe\n##s\n");
+    const WordPieceTokenizer tokenizer = WordPieceTokenizer::load(file);
+    struct Case {
+        const char* text;
+        std::vector<std::string> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"unaffable", {"unaff", "##able"}},        // the longest first piece, not "un"
+        {"Hello, HELLO!", {"hello", ",", "hello", "!"}},
+        {"Cafés", {"cafe", "##s"}},                // accents stripped, case folded
+        {"unknown hello", {"[UNK]", "hello"}},     // a word no pieces cover is one unknown token
+        {"hello\xff\x01world", {"[UNK]"}},         // invalid bytes and controls dropped, the rest one word
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tokenizer.pieces(c.text), c.pieces) << c.text;
+    }
+    EXPECT_EQ(tokenizer.pieces(std::string(101, 'a')), std::vector<std::string>{"[UNK]"});
+    // The ids: class token, pieces, separator; cut so that they fit.
+    EXPECT_EQ(tokenizer.encode("hello hello hello", 16), (std::vector<std::int32_t>{2, 8, 8, 8, 3}));
+    EXPECT_EQ(tokenizer.encode("hello hello hello", 4), (std::vector<std::int32_t>{2, 8, 8, 3}));
+    EXPECT_EQ(tokenizer.encode("unaffable", 3), (std::vector<std::int32_t>{2, 7, 3}));
+
+    writeText(file, "[PAD]\n[UNK]\nhello\n");
+    EXPECT_THROW(WordPieceTokenizer::load(file), Failure);
+    EXPECT_THROW(WordPieceTokenizer::load(testRunFolder() / "no-such-vocab.txt"), Failure);
+}
+
+} // namespace
+} // namespace zav
