@@ -3,6 +3,7 @@
 #include "ai/StudioAIHost.h"
 #include "composition/model/StudioCoding.h"
 #include "platform/TextCase.h"
+#include "storage/library/FileNameText.h"
 #include "studio/session/StudioSignalRoutines.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ json foundSoundForAI(const StudioAIHost& host, const LibrarySnapshot::Item& soun
 }
 
 std::filesystem::path librarySoundFile(const std::filesystem::path& root, const LibrarySnapshot::Item& sound) {
-    return root / std::filesystem::path(sound.rel).relative_path();
+    return root / std::filesystem::path(fileNameBytes(sound.rel)).relative_path();
 }
 
 std::optional<DecodedLibrarySound> loadLibrarySoundSource(const std::filesystem::path& root,

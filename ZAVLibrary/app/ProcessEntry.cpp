@@ -5,6 +5,7 @@
 #include "controls/events/NativeApplication.h"
 #include "controls/events/QtMainQueue.h"
 #include "platform/AllocatorTuning.h"
+#include "platform/BackgroundFileWriter.h"
 #include "platform/Places.h"
 #include "platform/ThreadPool.h"
 #include "projects/ProjectTransfer.h"
@@ -13,6 +14,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "storage/app/ApplicationFolders.h"
+#include "storage/files/FormatBridge.h"
 
 #include <QApplication>
 #include <QFont>
@@ -48,6 +50,7 @@ int runApplication(int argc, char** argv) {
     }
     // Before anything is written: private folders, and no temporary files left by an earlier crash.
     prepareApplicationFolders();
+    FormatBridge::removeUnfinishedConversions();
 
     NativeApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zav-library"));
@@ -102,6 +105,8 @@ int runApplication(int argc, char** argv) {
     // process's static objects: no more work starts, and what runs ends first.
     ThreadPool::shared().close();
     ThreadPool::shared().waitUntilIdle();
+    // Everything saved before the quit is on disk when the program returns.
+    BackgroundFileWriter::shared().flush();
     return status;
 }
 

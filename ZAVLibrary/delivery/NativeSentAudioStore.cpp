@@ -3,6 +3,7 @@
 #include "delivery/SentAudioPaths.h"
 #include "delivery/SentRecordCoding.h"
 #include "platform/AtomicFile.h"
+#include "platform/BackgroundFileWriter.h"
 #include "platform/StateFiles.h"
 #include "platform/SystemLog.h"
 #include "platform/Trash.h"
@@ -64,8 +65,9 @@ NativeSentAudioStore::NativeSentAudioStore(std::filesystem::path directory, Tras
     removeStalePartialCopies(directory_ / kSentAudioFolder, false);
     const std::filesystem::path file = directory_ / kRecordsFile;
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
-        return;
+    if (!BackgroundFileWriter::sharedPending(file) &&
+        !std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        return; // neither on disk nor about to be
     }
     std::optional<std::vector<NativeSentRecord>> read;
     try {
@@ -224,15 +226,16 @@ bool NativeSentAudioStore::setUnreadableFileAside() {
 
 void NativeSentAudioStore::save() {
     if (!unreadableFile_ || setUnreadableFileAside()) {
-        const std::string bytes = encodeSentRecords(records_);
-        std::error_code error;
-        std::filesystem::create_directories(directory_, error);
-        try {
-            writeFileAtomically(directory_ / kRecordsFile, bytes, FileAccess::ownerOnly);
-        } catch (const std::exception& failure) {
-            systemLog(LogCategory::diagnostics, LogLevel::error,
-                      std::string("The sent-audio records could not be saved: ") + failure.what());
-        }
+        // Written by the background writer: a send never waits for the disk, and a read of the file
+        // (the next store opened on this folder) sees these records at once.
+        BackgroundFileWriter::shared().write(
+            directory_ / kRecordsFile, encodeSentRecords(records_), FileAccess::ownerOnly,
+            [](const std::optional<std::string>& failure) {
+                if (failure) {
+                    systemLog(LogCategory::diagnostics, LogLevel::error,
+                              "The sent-audio records could not be saved: " + *failure);
+                }
+            });
     }
     if (onChange_) {
         onChange_();

@@ -8,6 +8,7 @@
 #include "platform/DateText.h"
 #include "platform/Failure.h"
 #include "platform/Sha256.h"
+#include "storage/library/FileNameText.h"
 #include "storage/library/LibraryStore.h"
 
 #include <algorithm>
@@ -34,6 +35,11 @@ Link linkOf(std::string rel) {
     link.id = hexEncodeDigest(sha256(rel));
     link.rel = std::move(rel);
     return link;
+}
+
+// The link of a path relative to a folder as the file system gives it: the library's text of its bytes.
+Link linkOfFile(const std::string& relativeBytes) {
+    return linkOf(fileNameText(relativeBytes));
 }
 
 // The path with every link resolved when it exists, else as written, lexically normal either way.
@@ -140,19 +146,20 @@ void LibraryCentralCopies::repointToCentralCopies(const std::filesystem::path& c
         if (!oldRel || oldRel->empty()) {
             continue;
         }
-        Link old = linkOf(*oldRel);
-        idMap.insert_or_assign(old.id, linkOf(receipt.relative));
+        Link old = linkOfFile(*oldRel);
+        idMap.insert_or_assign(old.id, linkOfFile(receipt.relative));
         oldRelatives[old.id] = std::move(old.rel);
     }
     for (const auto& item : model_.content().items()) {
         oldRelatives[item.id] = item.rel;
-        const std::filesystem::path file = (std::filesystem::path(oldRoot) / item.rel).lexically_normal();
+        const std::filesystem::path file =
+            (std::filesystem::path(oldRoot) / fileNameBytes(item.rel)).lexically_normal();
         if (const auto found = sourceMap.find(file.string()); found != sourceMap.end()) {
-            idMap.insert_or_assign(item.id, linkOf(found->second));
+            idMap.insert_or_assign(item.id, linkOfFile(found->second));
         } else if (const auto inside = relativeInside(realPath(file), centralPath);
                    inside && !inside->empty()) {
             // Already in the central folder: the sound keeps its place.
-            idMap.insert_or_assign(item.id, linkOf(*inside));
+            idMap.insert_or_assign(item.id, linkOfFile(*inside));
         }
     }
     const auto mapped = [&idMap](const std::string& id) -> const Link* {

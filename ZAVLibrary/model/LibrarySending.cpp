@@ -14,6 +14,7 @@
 #include "platform/Uuid.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/files/FormatBridge.h"
+#include "storage/library/FileNameText.h"
 #include "storage/library/LibraryStore.h"
 
 #include <algorithm>
@@ -254,7 +255,7 @@ LibrarySending::dragFileURLs(const std::vector<LibrarySnapshot::Item>& sounds) {
         NativeDragRequest request;
         request.id = sound.id;
         // One resolution per sound (this runs as the drag starts): a file that is gone resolves to none.
-        const auto source = resolvedExistingPath(prefix + sound.rel);
+        const auto source = resolvedExistingPath(prefix + fileNameBytes(sound.rel));
         if (!source || !source->starts_with(prefix)) {
             return unavailable();
         }

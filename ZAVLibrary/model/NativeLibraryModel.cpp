@@ -15,6 +15,7 @@
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/app/NativeFeedback.h"
 #include "storage/files/FolderWatcher.h"
+#include "storage/library/FileNameText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -486,7 +487,7 @@ std::set<std::string> NativeLibraryModel::projectSoundPaths() {
                 continue;
             }
             if (const auto item = store.resolveCue(cue)) {
-                paths.insert((folder / item->rel).string());
+                paths.insert((folder / fileNameBytes(item->rel)).string());
             }
         }
     }

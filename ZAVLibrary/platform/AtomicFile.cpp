@@ -1,11 +1,13 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/BackgroundFileWriter.h"
 #include "platform/StateFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <system_error>
@@ -216,6 +218,10 @@ void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view
 }
 
 std::string readFile(const std::filesystem::path& path) {
+    // A write asked of the background writer counts as done: a read sees the newest state.
+    if (std::optional<std::string> waiting = BackgroundFileWriter::sharedPending(path)) {
+        return std::move(*waiting);
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         fail("cannot open", path, errno);

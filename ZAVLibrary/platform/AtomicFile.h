@@ -34,7 +34,9 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes,
                            const std::filesystem::path& shownPath, FileAccess access = FileAccess::shared);
 
-// The whole content of the file at `path`. Throws when it cannot be opened or read.
+// The whole content of the file at `path`: the newest bytes a write asked of the background writer (see
+// BackgroundFileWriter) is still to put there, else what the file holds. Throws when it cannot be opened
+// or read.
 std::string readFile(const std::filesystem::path& path);
 
 // The whole content of the file `name` in the open folder `folder`; a symbolic link there is refused

@@ -4,6 +4,7 @@
 #include "platform/SystemLog.h"
 #include "platform/Uuid.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -421,43 +422,67 @@ void setPartialFileJournal(const std::filesystem::path& folder) {
 
 namespace {
 
-// Removes the partial file a dead writer's note names, when it is still one under a partial file's name.
-bool removeNotedPartialFile(const std::string& text) {
+// What the sweep made of a dead writer's note: its target removed, its target gone (or never ours: the
+// note can go), or kept for a later start because the target's folder cannot be opened now (a drive that
+// is away, a folder without access, an I/O error) or the target could not be removed.
+enum class NotedTarget { removed, gone, kept };
+
+// Opens the folder a note's target lies in; -1 (errno set) when it cannot be opened now.
+int openNotedParent(const std::filesystem::path& target) {
+    return ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The partial file a dead writer's note names: removed when it is still one under a partial file's name and
+// no writer locks it.
+NotedTarget removeNotedPartialFile(const std::string& text) {
     const std::filesystem::path partial(text);
     const std::string name = partial.filename().string();
     if (!partial.is_absolute() || !(isPartialCopyName(name) || holdsUpperCaseUuid(name))) {
-        return false;
+        return NotedTarget::gone; // cut short before the file was made: nothing was
     }
-    const int parentFd = ::open(partial.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parentFd = openNotedParent(partial);
     if (parentFd < 0) {
-        return false;
+        return NotedTarget::kept;
     }
+    NotedTarget outcome = NotedTarget::kept;
     struct stat found {};
-    const bool removed = ::fstatat(parentFd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISREG(found.st_mode) && isUnlockedFile(parentFd, name.c_str()) &&
-                         ::unlinkat(parentFd, name.c_str(), 0) == 0;
+    if (::fstatat(parentFd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        outcome = errno == ENOENT ? NotedTarget::gone : NotedTarget::kept;
+    } else if (!S_ISREG(found.st_mode)) {
+        outcome = NotedTarget::gone; // something else took the name
+    } else if (isUnlockedFile(parentFd, name.c_str())) {
+        if (::unlinkat(parentFd, name.c_str(), 0) == 0) {
+            outcome = NotedTarget::removed;
+        } else if (errno == ENOENT) {
+            outcome = NotedTarget::gone;
+        }
+    }
     ::close(parentFd);
-    return removed;
+    return outcome;
 }
 
-// Removes the folder a dead writer's note names: only that very folder (its device and inode as noted),
-// named with a UUID at its end and held by no one; one noted before its identity was known only when empty
-// (a kill came between making it and noting it).
-bool removeNotedFolder(const std::string& text) {
+// The folder a dead writer's note names: removed only when it is that very folder (its device and inode
+// as noted), named with a UUID at its end and held by no one; one noted before its identity was known only
+// when empty (a kill came between making it and noting it).
+NotedTarget removeNotedFolder(const std::string& text) {
     const std::size_t lineEnd = text.find('\n');
     const std::filesystem::path folder(text.substr(0, lineEnd));
     const std::string name = folder.filename().string();
-    if (!folder.is_absolute() || name.size() < 36 || !isUpperCaseUuidText(std::string_view(name).substr(name.size() - 36))) {
-        return false;
+    if (!folder.is_absolute() || name.size() < 36 ||
+        !isUpperCaseUuidText(std::string_view(name).substr(name.size() - 36))) {
+        return NotedTarget::gone;
     }
-    const int parentFd = ::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parentFd = openNotedParent(folder);
     if (parentFd < 0) {
-        return false;
+        return NotedTarget::kept;
     }
     const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    bool removed = false;
+    NotedTarget outcome = NotedTarget::kept;
     struct stat info {};
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0) {
+    if (fd < 0) {
+        // Gone, or something that is not a folder at its name now.
+        outcome = errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? NotedTarget::gone : NotedTarget::kept;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0) {
         unsigned long long device = 0;
         unsigned long long inode = 0;
         const bool identified = lineEnd != std::string::npos &&
@@ -466,16 +491,21 @@ bool removeNotedFolder(const std::string& text) {
             inode == static_cast<unsigned long long>(info.st_ino)) {
             // Removed while locked, so that a maker locking it after us sees it gone.
             std::error_code error;
-            removed = std::filesystem::remove_all(folder, error) > 0 && !error;
-        } else if (!identified) {
-            removed = ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+            std::filesystem::remove_all(folder, error);
+            outcome = error ? NotedTarget::kept : NotedTarget::removed;
+        } else if (identified) {
+            outcome = NotedTarget::gone; // another folder at its name
+        } else if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0) {
+            outcome = NotedTarget::removed;
+        } else if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT) {
+            outcome = NotedTarget::gone; // not the empty folder a kill could have left
         }
     }
     if (fd >= 0) {
         ::close(fd);
     }
     ::close(parentFd);
-    return removed;
+    return outcome;
 }
 
 } // namespace
@@ -490,7 +520,14 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
         ::close(folderFd);
         return 0;
     }
-    std::size_t removed = 0;
+    // The notes of dead writers, each locked by us until it is dealt with.
+    struct DeadNote {
+        std::string name;
+        bool ofFile = false;
+        int fd = -1;
+        std::string text;
+    };
+    std::vector<DeadNote> notes;
     while (const dirent* entry = ::readdir(listing)) {
         const bool ofFile = isNoteName(entry->d_name, kNotePrefix);
         if (!ofFile && !isNoteName(entry->d_name, kFolderNotePrefix)) {
@@ -510,18 +547,57 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
         std::string text(4096, '\0');
         const ssize_t got = ::pread(noteFd, text.data(), text.size(), 0);
         text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        if (ofFile ? removeNotedPartialFile(text) : removeNotedFolder(text)) {
+        notes.push_back({entry->d_name, ofFile, got < 0 ? -1 : noteFd, std::move(text)});
+        if (got < 0) {
+            ::close(noteFd); // unreadable now: left for a later start
+        }
+    }
+    // Folders first: a partial file noted inside a folder that is gone with it (a package's staging
+    // folder) is gone too, though its own folder can no longer be opened.
+    std::stable_partition(notes.begin(), notes.end(), [](const DeadNote& note) { return !note.ofFile; });
+    std::vector<std::string> sweptFolders;
+    std::size_t removed = 0;
+    std::size_t kept = 0;
+    for (const DeadNote& note : notes) {
+        if (note.fd < 0) {
+            ++kept;
+            continue;
+        }
+        NotedTarget outcome = NotedTarget::gone;
+        if (!note.text.empty() && note.ofFile) {
+            const bool inSweptFolder =
+                std::any_of(sweptFolders.begin(), sweptFolders.end(), [&note](const std::string& swept) {
+                    return note.text.size() > swept.size() && note.text.starts_with(swept) &&
+                           note.text[swept.size()] == '/';
+                });
+            outcome = inSweptFolder ? NotedTarget::gone : removeNotedPartialFile(note.text);
+        } else if (!note.text.empty()) {
+            outcome = removeNotedFolder(note.text);
+            if (outcome != NotedTarget::kept) {
+                sweptFolders.push_back(note.text.substr(0, note.text.find('\n')));
+            }
+        }
+        if (outcome == NotedTarget::removed) {
             ++removed;
         }
-        // Removed while locked: a writer that made this name and locks it after us sees it gone.
-        ::unlinkat(::dirfd(listing), entry->d_name, 0);
-        ::close(noteFd);
+        if (outcome == NotedTarget::kept) {
+            ++kept; // a later start tries again; the lock goes with the descriptor
+        } else {
+            // Removed while locked: a writer that made this name and locks it after us sees it gone.
+            ::unlinkat(::dirfd(listing), note.name.c_str(), 0);
+        }
+        ::close(note.fd);
     }
     ::closedir(listing);
     if (removed > 0) {
         systemLog(LogCategory::diagnostics, LogLevel::notice,
                   "removed " + std::to_string(removed) + " unfinished file(s) or folder(s) noted in " +
                       folder.string());
+    }
+    if (kept > 0) {
+        systemLog(LogCategory::diagnostics, LogLevel::notice,
+                  "kept " + std::to_string(kept) + " note(s) in " + folder.string() +
+                      " whose unfinished file or folder cannot be reached now");
     }
     return removed;
 }
@@ -680,6 +756,39 @@ bool removeStalePartialCopyAt(int folderFd, const char* name, std::chrono::secon
         return false;
     }
     return ::unlinkat(folderFd, name, 0) == 0;
+}
+
+std::size_t removeUnlockedFiles(const std::filesystem::path& folder,
+                                const std::function<bool(std::string_view name)>& isOurs,
+                                std::chrono::seconds minimumAge) {
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) {
+        return 0;
+    }
+    DIR* listing = ::fdopendir(folderFd);
+    if (listing == nullptr) {
+        ::close(folderFd);
+        return 0;
+    }
+    const std::time_t latestChange = std::time(nullptr) - static_cast<std::time_t>(minimumAge.count());
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat info {};
+        if (!isOurs(entry->d_name) ||
+            ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_mtime > latestChange) {
+            continue;
+        }
+        if (isUnlockedFile(::dirfd(listing), entry->d_name) && ::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(listing);
+    if (removed > 0) {
+        systemLog(LogCategory::diagnostics, LogLevel::notice,
+                  "removed " + std::to_string(removed) + " unfinished file(s) in " + folder.string());
+    }
+    return removed;
 }
 
 std::optional<std::filesystem::path> setAsideUnreadableFile(const std::filesystem::path& file,

@@ -101,8 +101,11 @@ void setPartialFileJournal(const std::filesystem::path& folder);
 // the partial file it names when that is still there under a partial-copy name or a name holding an
 // upper-case UUID (holdsUpperCaseUuid), a regular file locked by no writer, or the noted folder (see
 // LockedFolder) when it is still there, locked by no one and the very folder noted (the same device and
-// inode; one noted before that was known goes only when empty), and then the note. Notes of writers still
-// running, in this or another copy of the program, stay. How many partial files and folders were removed.
+// inode; one noted before that was known goes only when empty). A note goes only once its target is gone
+// from a folder that could be opened (or was never ours); one whose folder cannot be opened now (a drive
+// that is away, no access, an I/O error), whose target is still held or could not be removed stays for the
+// next start. Notes of writers still running, in this or another copy of the program, stay. How many
+// partial files and folders were removed.
 std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder);
 
 // Whether a LockedFolder is noted in the journal of partial files as well: for a folder made among the
@@ -147,6 +150,13 @@ std::size_t removeStalePartialCopies(const std::filesystem::path& folder, bool r
 // locked by no running copy. Whether it was removed.
 bool removeStalePartialCopyAt(int folderFd, const char* name,
                               std::chrono::seconds minimumAge = std::chrono::minutes(1));
+
+// Removes the regular files of `folder` (one level; links are not followed) whose name `isOurs` accepts,
+// unchanged for `minimumAge` and locked by no running writer (a writer of a folder of our own that makes
+// its file exclusively under such a name and holds an flock on it while it writes). How many went.
+std::size_t removeUnlockedFiles(const std::filesystem::path& folder,
+                                const std::function<bool(std::string_view name)>& isOurs,
+                                std::chrono::seconds minimumAge = std::chrono::minutes(1));
 
 // Keeps a state file that could not be read out of the way of the next save, so that a setting saved
 // later cannot replace what the user had: renames it to "<name>.unreadable-<UTC time>" (basic ISO 8601,

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/JSONShape.h"
 #include "platform/Places.h"
+#include "platform/BackgroundFileWriter.h"
 #include "platform/SerialQueue.h"
 #include "platform/StateFiles.h"
 #include "platform/TestRun.h"
@@ -25,12 +26,8 @@ UserDefaults::UserDefaults(std::filesystem::path file)
     : file_(std::move(file)) {}
 
 UserDefaults::~UserDefaults() {
-    // The writer runs what was stored before it goes.
-    std::unique_ptr<SerialQueue> writer;
-    {
-        std::lock_guard lock(mutex_);
-        writer = std::move(writer_);
-    }
+    // What was stored is written before this goes.
+    flush();
 }
 
 void UserDefaults::loadIfNeeded() const {
@@ -133,11 +130,9 @@ bool UserDefaults::store(std::string_view key, nlohmann::json value) {
     if (readOnly_ || writePending_) {
         return true;
     }
-    if (!writer_) {
-        writer_ = std::make_unique<SerialQueue>("user defaults");
-    }
+    wroteInBackground_ = true;
     writePending_ = true;
-    writer_->execute([this] {
+    BackgroundFileWriter::shared().queue().execute([this] {
         std::string text;
         std::uint64_t sequence = 0;
         {
@@ -156,13 +151,13 @@ bool UserDefaults::store(std::string_view key, nlohmann::json value) {
 }
 
 void UserDefaults::flush() {
-    SerialQueue* writer = nullptr;
+    bool wrote = false;
     {
         std::lock_guard lock(mutex_);
-        writer = writer_.get();
+        wrote = wroteInBackground_;
     }
-    if (writer) {
-        writer->flush();
+    if (wrote) {
+        BackgroundFileWriter::shared().flush();
     }
 }
 

@@ -11,7 +11,6 @@
 
 namespace zav {
 
-class SerialQueue;
 
 // The user defaults: a few small values kept across launches (the source folder's bookmark, the
 // cloud folder, window layout, a diagnostic switch). One JSON object in one file (mode 0600), read on
@@ -46,8 +45,8 @@ public:
     // number that is not finite (nothing is stored). Text that is not UTF-8 is written with U+FFFD.
     bool set(std::string_view key, nlohmann::json value);
 
-    // Stores `value` under `key` at once, as `set` does, and rewrites the file soon on a writer thread
-    // of its own: the interface thread's way, which a disk busy syncing other files never holds up.
+    // Stores `value` under `key` at once, as `set` does, and rewrites the file soon on the program's
+    // background writer (BackgroundFileWriter): the interface thread's way, which a busy disk never holds up.
     // Stores arriving before that rewrite starts share it; rewrites keep their order with `set`'s.
     // False only for a refused value.
     bool store(std::string_view key, nlohmann::json value);
@@ -73,7 +72,8 @@ private:
     mutable nlohmann::json values_ = nlohmann::json::object();
     mutable std::uint64_t rendered_ = 0;
     bool writePending_ = false;
-    std::unique_ptr<SerialQueue> writer_;
+    // Set once `store` handed a rewrite to the background writer (BackgroundFileWriter's queue).
+    bool wroteInBackground_ = false;
     // Held while the file is written, after `mutex_` when both are.
     mutable std::mutex writeMutex_;
     mutable std::uint64_t written_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

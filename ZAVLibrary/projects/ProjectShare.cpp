@@ -9,6 +9,7 @@
 #include "projects/ProjectTransfer.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/files/LibraryFileCopy.h"
+#include "storage/library/FileNameText.h"
 #include "storage/library/LibraryStore.h"
 
 #include <cstdio>
@@ -143,7 +144,7 @@ std::optional<fs::path> copySoundIntoPackage(const std::string& rel, const fs::p
         return std::nullopt;
     }
     // Links are resolved on both sides, so no path or link inside the library leads the copy outside it.
-    const fs::path source = fs::weakly_canonical(realRoot / fs::path(rel).relative_path(), error);
+    const fs::path source = fs::weakly_canonical(realRoot / fs::path(fileNameBytes(rel)).relative_path(), error);
     const std::string prefix = realRoot.string() + "/";
     if (error || !source.string().starts_with(prefix) || !fs::is_regular_file(source, error)) {
         return std::nullopt;

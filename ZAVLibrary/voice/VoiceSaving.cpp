@@ -4,18 +4,20 @@
 #include "platform/AtomicFile.h"
 #include "platform/AudioFileReader.h"
 #include "platform/MainQueue.h"
-#include "platform/Places.h"
+#include "platform/StateFiles.h"
 #include "platform/ThreadPool.h"
 #include "platform/Uuid.h"
+#include "storage/app/ApplicationFolders.h"
 #include "voice/MonoWAV.h"
 #include "voice/SpeechEngine.h"
 #include "voice/VoiceGeneratorError.h"
 #include "voice/VoiceName.h"
 #include "voice/VoicePlace.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 namespace zav {
@@ -56,6 +58,54 @@ public:
 
 private:
     NativeLibraryModel& model_;
+};
+
+// The take folders this run holds: each is locked while it is there (see LockedFolder), so that the
+// start's sweep of another copy leaves it alone and the next start removes it once a kill let it go.
+// One that someone else removed (the library model's shut-down) is let go at the next take.
+class HeldTakeFolders {
+public:
+    static HeldTakeFolders& shared() {
+        static HeldTakeFolders folders;
+        return folders;
+    }
+
+    std::filesystem::path make() {
+        std::unique_ptr<LockedFolder> folder;
+        try {
+            folder = std::make_unique<LockedFolder>(voiceTakeParent(), kVoiceTakeFolderPrefix);
+        } catch (const std::filesystem::filesystem_error& failure) {
+            throw std::filesystem::filesystem_error("The voice take's folder could not be made", failure.path1(),
+                                                    failure.code());
+        }
+        std::filesystem::path path = folder->path();
+        const std::lock_guard guard(lock_);
+        std::erase_if(held_, [](const auto& entry) {
+            std::error_code error;
+            return !std::filesystem::exists(std::filesystem::symlink_status(entry.first, error));
+        });
+        held_.emplace(path, std::move(folder));
+        return path;
+    }
+
+    // Removes `folder` with all it holds; false when this run does not hold it.
+    bool remove(const std::filesystem::path& folder) {
+        std::unique_ptr<LockedFolder> removed;
+        {
+            const std::lock_guard guard(lock_);
+            const auto found = held_.find(folder);
+            if (found == held_.end()) {
+                return false;
+            }
+            removed = std::move(found->second);
+            held_.erase(found);
+        }
+        return true; // the folder goes as `removed` ends, outside the lock
+    }
+
+private:
+    std::mutex lock_;
+    std::map<std::filesystem::path, std::unique_ptr<LockedFolder>> held_;
 };
 
 void removeEngineFile(const std::filesystem::path& file) {
@@ -140,12 +190,7 @@ VoiceRenderer speakWith(SpeechEngine& engine) {
 
 Task<std::filesystem::path> renderToTemporaryFile(NativeVoiceRecipe recipe, std::string baseName,
                                                   VoiceRenderer renderer) {
-    std::string pattern = (privateTemporaryFolder() / "zav-native-voice-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::filesystem::filesystem_error("The voice take's folder could not be made", pattern,
-                                                std::error_code(errno, std::generic_category()));
-    }
-    const std::filesystem::path folder(pattern);
+    const std::filesystem::path folder = HeldTakeFolders::shared().make();
     const std::filesystem::path take = folder / (baseName + ".wav");
     try {
         co_await renderer(std::move(recipe), take);
@@ -162,8 +207,10 @@ Task<std::filesystem::path> renderToTemporaryFile(NativeVoiceRecipe recipe, std:
 }
 
 void removeTemporaryFolder(const std::filesystem::path& file) {
-    std::error_code ignored;
-    std::filesystem::remove_all(file.parent_path(), ignored);
+    if (!HeldTakeFolders::shared().remove(file.parent_path())) {
+        std::error_code ignored;
+        std::filesystem::remove_all(file.parent_path(), ignored);
+    }
 }
 
 Task<std::vector<std::string>> importVoiceFile(std::filesystem::path take, VoiceLibrary& library) {

@@ -54,8 +54,10 @@ Task<> speak(NativeVoiceRecipe recipe, std::filesystem::path destination, Speech
 // `speak` through `engine` (which must outlive the renderer's tasks) as a renderer.
 VoiceRenderer speakWith(SpeechEngine& engine);
 
-// Makes a private folder "zav-native-voice-…" under `privateTemporaryFolder()` and renders into
-// "<baseName>.wav" in it; the file's path. The folder is removed when rendering fails or is cancelled.
+// Makes a private folder "zav-native-voice-<UUID>" in `voiceTakeParent()`, locked for as long as the take
+// is in use (until `removeTemporaryFolder`, or the end of the run) so that only a kill's leftover is swept
+// at a start, and renders into "<baseName>.wav" in it; the file's path. The folder is removed when
+// rendering fails or is cancelled.
 Task<std::filesystem::path> renderToTemporaryFile(NativeVoiceRecipe recipe, std::string baseName,
                                                   VoiceRenderer renderer);
 

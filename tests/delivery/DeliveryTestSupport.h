@@ -2,6 +2,7 @@
 
 #include "TemporaryFolder.h"
 
+#include "platform/BackgroundFileWriter.h"
 #include "platform/TestRun.h"
 #include "platform/Workspace.h"
 
@@ -16,8 +17,10 @@
 
 namespace zav::testing {
 
-// Writes `text` to `file`, creating its folders.
+// Writes `text` to `file`, creating its folders, once what the program saved in the background is on disk
+// (a change made from outside comes after it).
 inline void writeText(const std::filesystem::path& file, const std::string& text) {
+    BackgroundFileWriter::shared().flush();
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
     out << text;

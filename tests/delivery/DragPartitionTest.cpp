@@ -2,6 +2,7 @@
 #include "delivery/NativeDeliveryServices.h"
 
 #include "DeliveryTestSupport.h"
+#include "platform/BackgroundFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ TEST_F(DragPartitionTest, theServicesAnswerThroughTheSameFunctionsAndOpenTheReal
     EXPECT_EQ(sent->directory(), folder.path());
     EXPECT_EQ(sent->relativePath(door), "door.wav");
     sent->save();
+    BackgroundFileWriter::shared().flush(); // the records are written in the background
     EXPECT_TRUE(std::filesystem::exists(folder / "sent-audio.json"));
 }
 

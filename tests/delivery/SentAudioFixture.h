@@ -55,7 +55,9 @@ protected:
 
     std::string storedText() const { return readFileText(directory / "sent-audio.json"); }
 
+    // What the disk holds once the background writer wrote what was saved.
     static std::string readFileText(const std::filesystem::path& path) {
+        BackgroundFileWriter::shared().flush();
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -298,7 +299,7 @@ TEST(StateFiles, aPartialFileNamedByItsWriterHoldsAFreshUuid) {
 
 // A partial file is noted in the journal while written, in any folder: the start's sweep of the journal
 // removes the one a kill left and its note, and keeps a running writer's file and note, a person's file a
-// note may name, and a partial locked by a writer that took no note.
+// note may name, and a partial locked by a writer that took no note (with the note, until it is gone).
 TEST(StateFiles, theJournalNamesWhatAKillLeftInAnyFolder) {
     const fs::path journal = freshFolder("journal");
     const fs::path chosen = freshFolder("chosen folder");
@@ -324,8 +325,9 @@ TEST(StateFiles, theJournalNamesWhatAKillLeftInAnyFolder) {
     writeFileAtomically(chosen / "Door.wav", "the person's");
     plant("aaaaaaaaaaaaaaaa", chosen / "Door.wav");
     setPartialFileJournal({});
-    const LockedPartialFile unnoted(chosen);
-    plant("bbbbbbbbbbbbbbbb", unnoted.path());
+    auto unnoted = std::make_unique<LockedPartialFile>(chosen);
+    const fs::path unnotedPath = unnoted->path();
+    plant("bbbbbbbbbbbbbbbb", unnotedPath);
     plant("cccccccccccccccc", chosen / ".zav-partial-gone1234");
 
     EXPECT_EQ(removeJournaledPartialFiles(journal), 3u);
@@ -334,9 +336,15 @@ TEST(StateFiles, theJournalNamesWhatAKillLeftInAnyFolder) {
     EXPECT_FALSE(fs::exists(killedRender));
     EXPECT_TRUE(fs::exists(running->path()));
     EXPECT_TRUE(fs::exists(runningRender->path()));
-    EXPECT_TRUE(fs::exists(unnoted.path()));
+    EXPECT_TRUE(fs::exists(unnotedPath));
     EXPECT_TRUE(fs::exists(chosen / "Door.wav"));
-    EXPECT_EQ(namesIn(journal).size(), 2u) << "only the running writers' notes are left";
+    const std::vector<std::string> left = namesIn(journal);
+    EXPECT_EQ(left.size(), 3u) << "the running writers' notes, and the one of a file still held";
+    EXPECT_TRUE(std::find(left.begin(), left.end(), "partial-bbbbbbbbbbbbbbbb.note") != left.end());
+
+    unnoted.reset();
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 0u);
+    EXPECT_EQ(namesIn(journal).size(), 2u) << "a note goes once the file it names is gone";
 
     fs::rename(running->path(), chosen / "Export.wav");
     running->release();
@@ -444,6 +452,58 @@ TEST(StateFiles, aNotedFolderGoesAfterAKillAndNoFolderThatOnlyLooksLikeIt) {
     setPartialFileJournal({});
 }
 
+// A drive that is away at a start: the notes of what a kill left on it stay while their folder cannot be
+// opened (gone, a file at its place, a link that leads nowhere), and the start after the drive is back
+// removes the leftovers and then the notes (also that of a partial file in a folder that went), leaving
+// the person's files there as they were.
+TEST(StateFiles, aNoteWhoseFolderCannotBeOpenedStaysUntilItsTargetIsGoneFromAFolderThatExists) {
+    const fs::path journal = freshFolder("away-journal");
+    const fs::path drive = freshFolder("away-drive");
+    const fs::path projects = drive / "Projects";
+    fs::create_directories(projects);
+    writeFileAtomically(projects / "Door.wav", "the person's");
+    setPartialFileJournal(journal);
+    const fs::path partial = test::killedPartialCopy(projects, "half a package");
+    ASSERT_FALSE(partial.empty());
+    const test::ProcessAtWork exporting(
+        [&projects](const test::ProcessAtWork::Answer& answer) {
+            const LockedFolder staging(projects, ".zavproj-", FolderNote::journal);
+            writeFileAtomically(staging.path() / "audio" / "Door.wav", std::string(4096, 'a'));
+            const LockedPartialFile copying(staging.path() / "audio");
+            answer({staging.path().string()});
+        },
+        test::ProcessAtWork::Ending::killed);
+    const fs::path staging = exporting.path(0);
+    ASSERT_TRUE(fs::exists(staging / "audio" / "Door.wav"));
+    setPartialFileJournal({});
+    const std::vector<std::string> notes = namesIn(journal);
+    ASSERT_EQ(notes.size(), 3u) << "the partial beside the folder, the folder and the partial in it";
+
+    const fs::path away = drive / "unmounted";
+    fs::rename(projects, away);
+    const std::vector<std::pair<const char*, std::function<void()>>> unreachable = {
+        {"missing", [] {}},
+        {"a file at the folder's place", [&] { writeFileAtomically(projects, "not a folder"); }},
+        {"a link that loops", [&] { fs::create_symlink(projects, projects); }},
+        {"a link to nowhere", [&] { fs::create_symlink(drive / "no drive", projects); }},
+    };
+    for (const auto& [what, make] : unreachable) {
+        make();
+        EXPECT_EQ(removeJournaledPartialFiles(journal), 0u) << what;
+        EXPECT_EQ(namesIn(journal), notes) << what;
+        fs::remove(projects);
+    }
+    EXPECT_TRUE(fs::exists(away / partial.filename()));
+    EXPECT_TRUE(fs::exists(away / staging.filename() / "audio" / "Door.wav"));
+
+    fs::rename(away, projects);
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 2u) << "the partial in the folder goes with it";
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_TRUE(namesIn(journal).empty());
+    EXPECT_EQ(namesIn(projects), std::vector<std::string>{"Door.wav"});
+}
+
 // ---- Killed during an atomic write -------------------------------------------------------------------
 
 // Two contents of different sizes; each holds its own size and fill, so a mix of the two is recognised.
@@ -457,55 +517,68 @@ std::string content(char fill, std::size_t size) {
 constexpr std::size_t kOldSize = 96 << 10;
 constexpr std::size_t kNewSize = (160 << 10) + 17;
 
+// Written on the caller's thread or by the background writer, which the writer process asks far faster
+// than the disk takes: a kill at any moment leaves the old or the new content whole.
 TEST(StateFilesKill, killAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextStartNoTemporary) {
-    const fs::path folder = freshFolder("kill");
-    const fs::path target = folder / "library-index.json";
-    const std::string kOld = content('a', kOldSize);
-    const std::string kNew = content('b', kNewSize);
-    writeFileAtomically(target, kOld);
-    const fs::path side = folder.parent_path() / "kill-side";
-    fs::create_directories(side);
-    const fs::path ready = side / "ready";
-    const std::string child = ZAV_ATOMIC_WRITE_CHILD;
-    std::vector<std::string> arguments{child, target.string(), ready.string(), std::to_string(kOldSize),
-                                       std::to_string(kNewSize)};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    const struct {
+        const char* how;
+        const char* mode;
+        int rounds;
+    } writers[] = {{"on the caller's thread", "", 200}, {"by the background writer", "background", 100}};
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.how);
+        const fs::path folder = freshFolder(std::string("kill ") + writer.mode);
+        const fs::path target = folder / "library-index.json";
+        const std::string kOld = content('a', kOldSize);
+        const std::string kNew = content('b', kNewSize);
+        writeFileAtomically(target, kOld);
+        const fs::path side = folder.parent_path() / "kill-side";
+        fs::create_directories(side);
+        const fs::path ready = side / "ready";
+        const std::string child = ZAV_ATOMIC_WRITE_CHILD;
+        std::vector<std::string> arguments{child, target.string(), ready.string(), std::to_string(kOldSize),
+                                           std::to_string(kNewSize)};
+        if (*writer.mode != '\0') {
+            arguments.emplace_back(writer.mode);
+        }
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
 
-    std::mt19937 random(20);
-    int sawNew = 0;
-    int leftTemporary = 0;
-    for (int round = 0; round < 200; ++round) {
-        pid_t writer = 0;
-        fs::remove(ready);
-        ASSERT_EQ(posix_spawn(&writer, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-        // Once the writer runs, kill it at a random moment of its next few writes.
-        for (int wait = 0; wait < 24'000 && !fs::exists(ready); ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20'000));
-        ::kill(writer, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-        const std::string now = readFile(target);
-        ASSERT_TRUE(now == kOld || now == kNew) << "round " << round << ": " << now.size() << " bytes";
-        sawNew += now == kNew ? 1 : 0;
-        leftTemporary += namesIn(folder).size() > 1 ? 1 : 0;
-        // The next start, a minute later.
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            if (entry.path() != target) {
-                makeOld(entry.path());
+        std::mt19937 random(20);
+        int sawNew = 0;
+        int leftTemporary = 0;
+        for (int round = 0; round < writer.rounds; ++round) {
+            pid_t child_pid = 0;
+            fs::remove(ready);
+            ASSERT_EQ(posix_spawn(&child_pid, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+            // Once the writer runs, kill it at a random moment of its next few writes.
+            for (int wait = 0; wait < 24'000 && !fs::exists(ready); ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 20'000));
+            ::kill(child_pid, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child_pid, &status, 0), child_pid);
+            const std::string now = readFile(target);
+            ASSERT_TRUE(now == kOld || now == kNew) << "round " << round << ": " << now.size() << " bytes";
+            sawNew += now == kNew ? 1 : 0;
+            leftTemporary += namesIn(folder).size() > 1 ? 1 : 0;
+            // The next start, a minute later.
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (entry.path() != target) {
+                    makeOld(entry.path());
+                }
+            }
+            removeStaleTemporaryFiles(folder, true);
+            ASSERT_EQ(namesIn(folder), std::vector<std::string>{"library-index.json"}) << "round " << round;
         }
-        removeStaleTemporaryFiles(folder, true);
-        ASSERT_EQ(namesIn(folder), std::vector<std::string>{"library-index.json"}) << "round " << round;
+        // The kills landed both between writes and inside them.
+        EXPECT_GT(sawNew, 0);
+        EXPECT_GT(leftTemporary, 0);
     }
-    // The kills landed both between writes and inside them.
-    EXPECT_GT(sawNew, 0);
-    EXPECT_GT(leftTemporary, 0);
 }
 
 } // namespace

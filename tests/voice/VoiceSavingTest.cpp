@@ -1,16 +1,23 @@
 #include "voice/VoiceSaving.h"
 #include "FakeSpeechBackend.h"
 #include "FakeVoiceLibrary.h"
+#include "KilledCopy.h"
 #include "VoiceTestSupport.h"
 #include "platform/AtomicFile.h"
 #include "platform/SerialQueue.h"
+#include "platform/StateFiles.h"
+#include "storage/app/ApplicationFolders.h"
 #include "voice/MonoWAV.h"
 #include "voice/SpeechEngine.h"
 #include "voice/VoiceGeneratorError.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace zav {
 namespace {
@@ -260,6 +267,61 @@ TEST(RenderToTemporaryFile, aFailedRenderRemovesItsFolder) {
     EXPECT_EQ(seen.filename(), "Name.wav");
     EXPECT_TRUE(seen.parent_path().filename().string().starts_with("zav-native-voice-"));
     EXPECT_FALSE(std::filesystem::exists(seen.parent_path()));
+}
+
+// A take's folder is held locked while the take is in use: the start's sweep leaves this run's take and
+// another running copy's, takes the folder a killed render left with the half take in it, and nothing
+// that only looks like a take's folder; a take let go removes its folder.
+TEST(VoiceTakeFolders, aKilledTakesFolderGoesAtTheNextStartAndHeldOnesStay) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(prepareApplicationFolders());
+    const auto renderInChild = [](const test::ProcessAtWork::Answer& answer) {
+        ManualMainQueue main;
+        const VoiceRenderer halfATake = [&answer](NativeVoiceRecipe, fs::path file) -> Task<> {
+            std::ofstream(file) << "RIFF, half a take";
+            answer({file.string()});
+            co_return;
+        };
+        Job<fs::path> job = spawn(main, renderToTemporaryFile({"x", 0, 1.0F, 0, "dry"}, "Take", halfATake));
+        main.runPending();
+        if (job.isDone()) {
+            removeTemporaryFolder(job.result()); // the held one, once the test lets it go
+        }
+    };
+    const test::ProcessAtWork killed(renderInChild, test::ProcessAtWork::Ending::killed);
+    const test::ProcessAtWork running(renderInChild, test::ProcessAtWork::Ending::heldUntilDropped);
+    const fs::path killedFolder = killed.path(0).parent_path();
+    ASSERT_TRUE(fs::exists(killed.path(0)));
+    EXPECT_EQ(killedFolder.parent_path(), voiceTakeParent());
+    EXPECT_TRUE(isUpperCaseUuidText(killedFolder.filename().string().substr(kVoiceTakeFolderPrefix.size())));
+
+    ManualMainQueue main;
+    const VoiceRenderer whole = [](NativeVoiceRecipe, fs::path file) -> Task<> {
+        std::ofstream(file) << "RIFF, a whole take";
+        co_return;
+    };
+    Job<fs::path> own = spawn(main, renderToTemporaryFile({"x", 0, 1.0F, 0, "dry"}, "Own", whole));
+    main.runPending();
+    ASSERT_TRUE(own.isDone());
+    const fs::path take = own.result();
+    const std::vector<fs::path> lookAlikes = {voiceTakeParent() / "zav-native-voice-notes",
+                                              voiceTakeParent() /
+                                                  "zav-native-voice-2b0d2f0a-1c9e-4b7e-9a51-0c3d5e7f9a1b"};
+    for (const fs::path& folder : lookAlikes) {
+        fs::create_directories(folder);
+    }
+
+    ASSERT_TRUE(prepareApplicationFolders());
+    EXPECT_FALSE(fs::exists(killedFolder));
+    EXPECT_TRUE(fs::exists(running.path(0))) << "another running copy's take";
+    EXPECT_TRUE(fs::exists(take)) << "this run's take";
+    for (const fs::path& folder : lookAlikes) {
+        EXPECT_TRUE(fs::exists(folder)) << folder;
+        fs::remove_all(folder);
+    }
+
+    removeTemporaryFolder(take);
+    EXPECT_FALSE(fs::exists(take.parent_path()));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/ThreadPool.h"
 #include "platform/Workspace.h"
 #include "storage/app/NativeActivityCenter.h"
+#include "storage/library/FileNameText.h"
 #include "storage/library/LibraryStore.h"
 
 #include <algorithm>
@@ -704,7 +705,7 @@ Task<void> directDropBody(std::weak_ptr<LibraryModelContext> weakModel, std::sha
                 const Item& sound = request.sounds[index];
                 const bool convert =
                     !finished && (!request.sourceFolder ||
-                                  !isEditorReadyExtension(lowerExtension(*request.sourceFolder / sound.rel)));
+                                  !isEditorReadyExtension(lowerExtension(*request.sourceFolder / fileNameBytes(sound.rel))));
                 model.reset();
                 Task<fs::path> preparing = prepareSendFile(weakModel, sound, "CapCut", convert);
                 fs::path file = co_await std::move(preparing);

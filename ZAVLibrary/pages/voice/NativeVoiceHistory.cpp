@@ -17,6 +17,7 @@
 #include "platform/FolderBookmark.h"
 #include "platform/StoredCallback.h"
 #include "storage/files/LibraryFileActionResult.h"
+#include "storage/library/FileNameText.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -281,7 +282,7 @@ void NativeVoiceController::revealHistoryItems() {
     }
     std::vector<std::filesystem::path> files;
     for (const auto& item : items) {
-        files.push_back(*root / item.rel);
+        files.push_back(*root / fileNameBytes(item.rel));
     }
     services_.reveal(files);
 }

@@ -143,6 +143,7 @@ bool prepareApplicationFolders() {
         allPrivate = false;
     }
     removeUnlockedFolders(studioTemporaryParent(), kStudioTemporaryFolderPrefix);
+    removeUnlockedFolders(voiceTakeParent(), kVoiceTakeFolderPrefix);
     return allPrivate;
 }
 
@@ -153,6 +154,10 @@ std::filesystem::path studioTemporaryParent() {
         return folder;
     }
     return privateTemporaryFolder();
+}
+
+std::filesystem::path voiceTakeParent() {
+    return studioTemporaryParent();
 }
 
 std::filesystem::path partialFileJournalFolder() {

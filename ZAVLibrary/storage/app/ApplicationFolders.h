@@ -54,6 +54,12 @@ inline constexpr std::string_view kStudioTemporaryFolderPrefix = "zav-studio-";
 // test run the run's own "Runtime" folder (0700), so that a test's sweep never meets the program's.
 std::filesystem::path studioTemporaryParent();
 
+// A voice take's folder: this prefix and a UUID (see LockedFolder), in voiceTakeParent().
+inline constexpr std::string_view kVoiceTakeFolderPrefix = "zav-native-voice-";
+
+// Where voice takes' folders are made: the same folder as Studio's (studioTemporaryParent).
+std::filesystem::path voiceTakeParent();
+
 // The private folder where partial files are noted while they are written (see setPartialFileJournal).
 std::filesystem::path partialFileJournalFolder();
 
@@ -62,7 +68,8 @@ std::filesystem::path partialFileJournalFolder();
 // and the unlocked partial copies that a crash or kill left behind (older than a minute), and the partial
 // copies left at the top of the user's Downloads folder. It then removes the partial files and folders
 // (package staging folders) the journal names whose writer is gone, wherever they lie, and Studio's
-// temporary folders that no running copy holds, and sets the journal for this run's writers. False when a folder could not be made private
+// temporary folders and voice takes' folders that no running copy holds, and sets the journal for this
+// run's writers. False when a folder could not be made private
 // (logged); the others are prepared all the same.
 bool prepareApplicationFolders();
 

@@ -1,6 +1,7 @@
 #include "storage/app/NativeSnapshotWriter.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BackgroundFileWriter.h"
 #include "platform/Failure.h"
 
 #include <exception>
@@ -16,7 +17,8 @@ void writeSnapshotFile(const std::string& bytes, const std::filesystem::path& pa
 // ---- NativeJSONIO ----
 
 NativeJSONIO::NativeJSONIO(std::filesystem::path path)
-    : path_(std::move(path)) {}
+    : path_(std::move(path))
+    , queue_(BackgroundFileWriter::shared().queue()) {}
 
 void NativeJSONIO::enqueue(const std::shared_ptr<NativeJSONIO>& io, Job job) {
     bool wasScheduled = false;

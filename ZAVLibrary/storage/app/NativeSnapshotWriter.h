@@ -25,7 +25,7 @@ using SnapshotCompletion = std::function<void(const std::optional<std::string>& 
 // atomically, so a failed write leaves the earlier file as it was.
 void writeSnapshotFile(const std::string& bytes, const std::filesystem::path& path);
 
-// The background side of one writer: its own serial queue and the one job waiting to be written.
+// The background side of one writer: the one job waiting to be written, on the program's background writer.
 class NativeJSONIO {
 public:
     struct Completion {
@@ -56,7 +56,8 @@ public:
 
 private:
     const std::filesystem::path path_;
-    SerialQueue queue_{"com.zavlib.native-document"};
+    // The program's one background writer of its files (BackgroundFileWriter), shared by every document.
+    SerialQueue& queue_;
     mutable std::mutex mutex_;
     std::optional<Job> pending_;
     bool scheduled_ = false;

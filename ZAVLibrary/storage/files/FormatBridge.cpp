@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Sha256.h"
+#include "platform/StateFiles.h"
 #include "platform/SystemLog.h"
 #include "platform/ThreadPool.h"
 #include "platform/Uuid.h"
@@ -15,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -98,6 +101,48 @@ bool isRegularFile(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A conversion's temporary copy: made empty (0600) and exclusively under a fresh "<UUID>.caf" in the
+// cache folder and locked (flock) for as long as this holds it, so that the start's sweep
+// (removeUnfinishedConversions) leaves it alone while it is written, in this or another copy of the
+// program, and removes it once a kill let the lock go. The file at the name is removed when this ends,
+// unless it was moved into its entry. The descriptor is not handed to the converter, so that a converter
+// outliving a killed program holds no lock on it.
+class LockedConversionCopy {
+public:
+    explicit LockedConversionCopy(const fs::path& folder) {
+        for (int attempt = 0; attempt < 10 && fd_ < 0; ++attempt) {
+            fs::path path = folder / (newUuidText() + ".caf");
+            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ >= 0) {
+                ::flock(fd_, LOCK_EX | LOCK_NB);
+                path_ = std::move(path);
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    LockedConversionCopy(const LockedConversionCopy&) = delete;
+    LockedConversionCopy& operator=(const LockedConversionCopy&) = delete;
+    ~LockedConversionCopy() {
+        if (fd_ < 0) {
+            return;
+        }
+        if (!moved_) {
+            removeQuietly(path_);
+        }
+        ::close(fd_);
+    }
+
+    // Empty when no file could be made.
+    const fs::path& path() const { return path_; }
+    void moved() { moved_ = true; }
+
+private:
+    fs::path path_;
+    int fd_ = -1;
+    bool moved_ = false;
+};
+
 } // namespace
 
 bool needsConversion(const fs::path& source) {
@@ -122,7 +167,7 @@ std::optional<std::vector<std::string>> converterArguments(const fs::path& sourc
         "-hide_banner",
         "-loglevel",
         "error",
-        "-n", // never overwrite: the destination is always a fresh name
+        "-y", // the destination is the fresh, locked file its caller made for it
         "-protocol_whitelist",
         "file",
     };
@@ -289,18 +334,20 @@ Outcome playableURLNow(const fs::path& source, const CopyWriter& write, Trimming
     if (isRegularFile(entry)) {
         return Outcome::converted(entry);
     }
-    fs::path temporary;
+    std::optional<LockedConversionCopy> locked;
     try {
-        temporary = entry.parent_path() / (newUuidText() + ".caf");
+        locked.emplace(entry.parent_path());
     } catch (const std::system_error&) {
         return Outcome::native(source);
     }
-    if (!write(temporary)) {
-        removeQuietly(temporary);
+    const fs::path temporary = locked->path();
+    if (temporary.empty() || !write(temporary)) {
         return Outcome::native(source);
     }
     switch (moveIntoPlace(temporary, entry)) {
     case MoveResult::moved:
+        locked->moved();
+        locked.reset();
         if (added != nullptr) {
             *added = true;
         }
@@ -310,13 +357,22 @@ Outcome playableURLNow(const fs::path& source, const CopyWriter& write, Trimming
         return Outcome::converted(entry);
     case MoveResult::destinationTaken:
         // Another conversion of the same version finished first; its copy is whole, so use it.
-        removeQuietly(temporary);
+        locked.reset();
         return isRegularFile(entry) ? Outcome::converted(entry) : Outcome::native(source);
     case MoveResult::failed:
         break;
     }
-    removeQuietly(temporary);
     return Outcome::native(source);
+}
+
+bool isConversionTemporaryName(std::string_view name) {
+    constexpr std::string_view extension = ".caf";
+    return name.size() == 36 + extension.size() && name.ends_with(extension) &&
+           isUpperCaseUuidText(name.substr(0, 36));
+}
+
+std::size_t removeUnfinishedConversions() {
+    return removeUnlockedFiles(conversionCacheFolder(), isConversionTemporaryName);
 }
 
 Outcome playableURLNow(const fs::path& source, std::stop_token stop) {

@@ -2,12 +2,14 @@
 
 #include "platform/Task.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Which file to open for a sound. Formats the player and the decoders are not trusted with ("ogg", "oga",
@@ -47,8 +49,9 @@ Task<Outcome> playableURL(std::filesystem::path source);
 // The same on the calling thread, which waits while the converter runs; `stop` ends the conversion.
 Outcome playableURLNow(const std::filesystem::path& source, std::stop_token stop = {});
 
-// Writes a converted copy into the fresh file it is given (in the cache folder) and answers whether it
-// did; the file must then hold what the converter would have written.
+// Writes a converted copy into the fresh file it is given (in the cache folder: an empty file named by a
+// new UUID and ".caf", locked by the bridge while the writer runs; the writer replaces its content, not
+// the file) and answers whether it did; the file must then hold what the converter would have written.
 using CopyWriter = std::function<bool(const std::filesystem::path& temporary)>;
 
 // The same with the copy made by `write` instead of the converter tool (a decoder the program links,
@@ -65,7 +68,8 @@ enum class Trimming { afterEachCopy, byCaller };
 Outcome playableURLNow(const std::filesystem::path& source, const CopyWriter& write, Trimming trimming,
                        bool* added = nullptr);
 
-// Runs the converter from `source` into `destination` (which must not exist yet) and answers whether it
+// Runs the converter from `source` into `destination` (a fresh file of the caller's, which the converter
+// overwrites, or a name not taken yet) and answers whether it
 // ended with status 0. A converter that cannot be started, fails or runs longer than ten minutes is
 // logged (category "formats") and answers false.
 Task<bool> convert(std::filesystem::path source, std::filesystem::path destination);
@@ -82,6 +86,14 @@ std::filesystem::path converterExecutable();
 // guess its format. `convertNow` then refuses without starting the tool and logs it.
 std::optional<std::vector<std::string>> converterArguments(const std::filesystem::path& source,
                                                            const std::filesystem::path& destination);
+
+// True when `name` is a conversion's temporary copy: an upper-case UUID and ".caf".
+bool isConversionTemporaryName(std::string_view name);
+
+// The start's sweep of the cache folder: removes the temporary copies a killed conversion left (named as
+// above, unchanged for a minute and locked by no running conversion, in this or another copy of the
+// program). How many went.
+std::size_t removeUnfinishedConversions();
 
 // <caches folder>/com.zavlib.mac/converted. Not created.
 std::filesystem::path conversionCacheFolder();

@@ -2,6 +2,7 @@
 
 #include "composition/model/StudioCoding.h"
 #include "storage/app/NativeActivityCenter.h"
+#include "storage/library/FileNameText.h"
 #include "storage/library/LibraryPaths.h"
 #include "studio/session/StudioLibraryPort.h"
 #include "studio/session/StudioOutputRules.h"
@@ -132,7 +133,7 @@ bool StudioPageSession::openLibrarySound(const LibrarySound& sound, const Source
         if (!scope.isActive() || sound.rel.empty()) {
             return fail();
         }
-        file = scope.folder() / sound.rel;
+        file = scope.folder() / fileNameBytes(sound.rel);
         if (!libraryPaths::resolvesWithin(file, scope.folder(), false)) {
             return fail();
         }

@@ -6,6 +6,7 @@
 #include "pages/studio/NativeStudioEffectsPanel.h"
 #include "pages/studio/StudioEditorWidgets.h"
 #include "pages/studio/StudioTimelineWidgets.h"
+#include "platform/BackgroundFileWriter.h"
 #include "studio/views/NativeStudioMotionPad.h"
 #include "studio/views/NativeStudioPill.h"
 #include "studio/views/NativeStudioSlider.h"
@@ -213,6 +214,12 @@ TEST_F(StudioEffectsPanelPage, rendersThePanelTheMenusAndThePills) {
     e.effectsHolder->setFixedWidth(272);
     e.effectsHolder->adjustSize();
     captureView(*e.effectsHolder);
+
+    // The state saved by the edits above reports from the background writer first, so that the steps
+    // below meet only the isolation's own work on the queue.
+    drain();
+    BackgroundFileWriter::shared().flush();
+    drain();
 
     // The clean-up pills: Isolate voice on and isolating, Remove noise and Clean up usable.
     session.setSeparator([](const StudioRenderer::Output& input, const std::function<void(double)>& progress) {

@@ -12,6 +12,7 @@
 #include "pages/voice/NativeOutlinedScrollView.h"
 #include "pages/voice/NativeVoiceHero.h"
 #include "pages/voice/NativeVoiceHistoryTable.h"
+#include "storage/library/FileNameText.h"
 
 #include <QAccessible>
 #include <QItemSelectionModel>
@@ -22,6 +23,8 @@
 #include "delivery/views/SoundDragData.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace zav::testing {
 namespace {
@@ -387,6 +390,51 @@ TEST_F(NativeVoicePage, revealAsksForTheSelectedFilesAndTrashAsksFirst) {
     settle();
     EXPECT_FALSE(std::filesystem::exists(root / "Imports/Voice Designer/A.wav"));
     EXPECT_FALSE(page->history().rowOf(a.id));
+    EXPECT_TRUE(errors.empty());
+}
+
+// A take whose file name is not UTF-8 is listed under a text standing for its bytes: revealing it, saving
+// a copy and moving it to the Trash each reach its own file.
+TEST_F(NativeVoicePage, aTakeWhoseNameIsNotUTF8IsRevealedCopiedAndTrashedAsItsOwnFile) {
+    const std::string bytes = "Imports/Voice Designer/Annonce \xE9t\xE9.wav";
+    const std::string text = fileNameText(bytes);
+    ASSERT_NE(text, bytes);
+    addVoice(text, 1);
+    std::filesystem::rename(root / text, root / bytes); // where the file system keeps it
+    makePage();
+    ASSERT_EQ(page->historyTable()->model()->rowCount(), 1);
+
+    struct Case {
+        const char* action;
+        std::function<void()> act;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"revealed", [&] { page->revealHistoryItems(); },
+         [&] { EXPECT_EQ(revealed, std::vector<std::filesystem::path>{root / bytes}); }},
+        {"saved to Downloads", [&] { page->saveHistoryCopies(); },
+         [&] {
+             EXPECT_EQ(page->messageLabel()->text(), "Saved 1 copy to Downloads.");
+             EXPECT_EQ(readFile(downloads / "Annonce \xE9t\xE9.wav"), readFile(root / bytes));
+         }},
+        {"moved to the Trash",
+         [&] {
+             confirmTrash = true;
+             page->trashHistoryItems();
+             ASSERT_TRUE(queue.runUntil([this] { return !model->mutatingSounds(); }));
+             settle();
+         },
+         [&] {
+             EXPECT_FALSE(std::filesystem::exists(root / bytes));
+             EXPECT_EQ(page->historyTable()->model()->rowCount(), 0);
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.action);
+        select({0});
+        each.act();
+        each.check();
+    }
     EXPECT_TRUE(errors.empty());
 }
 

@@ -1,5 +1,6 @@
 #include "storage/files/FormatBridge.h"
 
+#include "../../KilledCopy.h"
 #include "../../ScopedVariable.h"
 #include "../../TestSounds.h"
 #include "platform/AtomicFile.h"
@@ -181,7 +182,7 @@ TEST(FormatBridgeArguments, namesCannotBeReadAsOptionsOrProtocols) {
         "-hide_banner",
         "-loglevel",
         "error",
-        "-n",
+        "-y",
         "-protocol_whitelist",
         "file",
         "-f",
@@ -475,6 +476,76 @@ TEST_F(FormatBridgeTest, copiesMadeForACallerWhoTrimsLeaveTheCacheUntilTheCaller
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"newer.caf", made.url.filename().string()}))
         << "the caller's trim keeps the limit rule: oldest first";
     fs::remove_all(folder);
+}
+
+// A conversion writes its copy into a fresh "<UUID>.caf" it holds locked: the start's sweep leaves the copy
+// of one still running (in this process or another), and after a kill in the middle takes what was left,
+// and nothing else in the cache: finished entries, and files that only look like a temporary copy.
+TEST_F(FormatBridgeTest, aKilledConversionsCopyGoesAtTheNextStartAndOnesBeingWrittenStay) {
+    const fs::path folder = FormatBridge::conversionCacheFolder();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto halfACopy = [](const fs::path& source, const test::ProcessAtWork::Answer& answer) {
+        FormatBridge::playableURLNow(source, [&answer](const fs::path& temporary) {
+            std::ofstream(temporary) << std::string(8192, 'c');
+            answer({temporary.string()});
+            return true;
+        });
+    };
+    const test::ProcessAtWork killed([&](const auto& answer) { halfACopy(sounds_ / "killed.ogg", answer); },
+                                     test::ProcessAtWork::Ending::killed);
+    const test::ProcessAtWork running([&](const auto& answer) { halfACopy(sounds_ / "running.ogg", answer); },
+                                      test::ProcessAtWork::Ending::heldUntilDropped);
+    ASSERT_TRUE(fs::exists(killed.path(0)));
+    ASSERT_TRUE(fs::exists(running.path(0)));
+    EXPECT_TRUE(FormatBridge::isConversionTemporaryName(killed.path(0).filename().string()));
+
+    const fs::path finished = FormatBridge::conversionCacheURL(sounds_ / "finished.ogg");
+    std::ofstream(finished) << "a whole copy";
+    const std::vector<std::string> lookAlikes = {"2b0d2f0a-1c9e-4b7e-9a51-0c3d5e7f9a1b.caf",
+                                                 "2B0D2F0A-1C9E-4B7E-9A51-0C3D5E7F9A1B.CAF",
+                                                 "2B0D2F0A-1C9E-4B7E-9A51-0C3D5E7F9A1B.caf.old"};
+    for (const std::string& name : lookAlikes) {
+        std::ofstream(folder / name) << "not a conversion's";
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        test::ageLeftover(entry.path());
+    }
+
+    // This process's own conversion, under way while the sweep runs.
+    bool sweptWhileWriting = false;
+    const Outcome made = FormatBridge::playableURLNow(sounds_ / "here.ogg", [&](const fs::path& temporary) {
+        std::ofstream(temporary) << "being written";
+        test::ageLeftover(temporary);
+        EXPECT_EQ(FormatBridge::removeUnfinishedConversions(), 1u) << "only the killed conversion's copy";
+        sweptWhileWriting = fs::exists(temporary);
+        return true;
+    });
+    EXPECT_TRUE(sweptWhileWriting) << "the copy being written stays";
+    ASSERT_EQ(made.kind, Outcome::Kind::converted);
+    EXPECT_EQ(readFile(made.url), "being written");
+
+    EXPECT_FALSE(fs::exists(killed.path(0)));
+    EXPECT_TRUE(fs::exists(running.path(0))) << "another copy's conversion still holds its file";
+    std::set<std::string> expected(lookAlikes.begin(), lookAlikes.end());
+    expected.insert({finished.filename().string(), made.url.filename().string(),
+                     running.path(0).filename().string()});
+    EXPECT_EQ(namesIn(folder), expected);
+    fs::remove_all(folder);
+}
+
+TEST(FormatBridgeNames, aTemporaryCopyIsAnUpperCaseUuidAndCaf) {
+    const std::pair<const char*, bool> cases[] = {
+        {"2B0D2F0A-1C9E-4B7E-9A51-0C3D5E7F9A1B.caf", true},
+        {"2b0d2f0a-1c9e-4b7e-9a51-0c3d5e7f9a1b.caf", false},
+        {"2B0D2F0A-1C9E-4B7E-9A51-0C3D5E7F9A1B.CAF", false},
+        {"2B0D2F0A-1C9E-4B7E-9A51-0C3D5E7F9A1B", false},
+        {"x2B0D2F0A-1C9E-4B7E-9A51-0C3D5E7F9A1B.caf", false},
+        {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855.caf", false},
+    };
+    for (const auto& [name, temporary] : cases) {
+        EXPECT_EQ(FormatBridge::isConversionTemporaryName(name), temporary) << name;
+    }
 }
 
 } // namespace
