@@ -176,6 +176,16 @@ void sessionRoundTrip(const json& state) {
             brokenPromise("a sound moved to recovery is still a draft");
         }
     }
+    // Another one closed after it: that one first, this one right after it, whatever dates the stored
+    // entries carry (a clock that ran ahead and was put right); neither is cut.
+    StudioMix later = open;
+    later.id = "00000000-0000-4000-8000-0000000000F3";
+    later.name = "Fuzzed later";
+    h.session.closeSoundToRecovery(later);
+    const auto both = h.session.loadRecovery();
+    if (both.size() < 2 || both[0].mix.id != later.id || both[1].mix.id != open.id) {
+        brokenPromise("the sound closed before the latest is not second in recovery");
+    }
     h.session.restoreFromRecovery(open.id, false);
     const auto back = h.session.loadDrafts();
     if (back.empty() || !(back.front() == recovered.front().mix)) {

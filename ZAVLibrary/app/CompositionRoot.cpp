@@ -11,6 +11,8 @@
 #include "delivery/views/NativeHandoffPresenter.h"
 #include "design/SystemAccessibility.h"
 #include "maintenance/LocalMaintenanceServices.h"
+#include "model/LibrarySmartSearch.h"
+#include "model/NativeLibraryModel.h"
 #include "model/tasks/NativeModelTasks.h"
 #include "pages/activity/NativeActivityButton.h"
 #include "pages/activity/NativeActivityLogController.h"
@@ -260,8 +262,10 @@ ApplicationServices makeApplicationServices(MainQueue& mainQueue,
             std::make_unique<NativeActivityLogController>(model.activity(), mainQueue));
         NativeActivityWorkspacePage* raw = page.get();
         raw->activity().libraryStats = [&model, raw] {
+            // Sounds the analysis could not read count as done with, as its line says ("All sounds
+            // analyzed · 2 could not be read"): the share never waits for sounds no run will analyse.
             const auto sounds = static_cast<std::int64_t>(model.items().size());
-            const auto analysed = static_cast<std::int64_t>(model.content().audioValidIDs.size());
+            const auto analysed = static_cast<std::int64_t>(model.smartSearch().analysisDoneCount());
             return NativeActivityLogController::LibraryStats{sounds, std::min(analysed, sounds),
                                                              raw->soundsAdded ? raw->soundsAdded() : 0};
         };

@@ -9,6 +9,7 @@
 #include "model/LibrarySearch.h"
 #include "storage/app/NativeActivityCenter.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -39,6 +40,17 @@ std::optional<Job<void>> LibrarySmartSearch::toggleAnalysis() {
         return std::nullopt;
     }
     return startAudioAnalysis();
+}
+
+std::size_t LibrarySmartSearch::analysisDoneCount() const {
+    const LibraryContent& content = model_.content();
+    std::size_t done = content.audioValidIDs.size();
+    for (const std::string& id : content.audioUnreadableIDs) {
+        if (!content.audioValidIDs.contains(id) && content.byID().find(id) != nullptr) {
+            ++done;
+        }
+    }
+    return std::min(done, content.items().size());
 }
 
 void LibrarySmartSearch::replaceAnalysedSet(std::set<std::string> ids) {

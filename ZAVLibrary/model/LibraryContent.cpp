@@ -54,6 +54,7 @@ void LibraryContent::clearItems() {
 void LibraryContent::resetDerivedState() {
     audioRestoreStamp.reset();
     audioValidIDs.clear();
+    audioUnreadableIDs.clear();
     model_.clearSimilarResult();
     ++audioIndexGeneration_;
     audioIndexTask.cancel();

@@ -136,6 +136,9 @@ public:
     // Derived state, read and written by the components that compute it.
     std::optional<std::string> audioRestoreStamp;
     SoundIDSet audioValidIDs;
+    // The sounds the last completed analysis of this folder could not read (none of them in
+    // `audioValidIDs`): done with, though never analysed.
+    std::set<std::string> audioUnreadableIDs;
     Job<void> audioIndexTask; // invalid when none runs
     bool audioIndexing = false;
     Job<void> similarTask;

@@ -186,6 +186,11 @@ public:
 
     // ---- Audio analysis runs (LibraryAnalysisRuns.cpp) -------------------------------------------------
 
+    // How many of the library's sounds the analysis is done with: those analysed for search by sound and
+    // those the last completed run could not read (no run will analyse them). The Activity page's
+    // "Analyzed" share counts these, so that it agrees with "All sounds analyzed".
+    std::size_t analysisDoneCount() const;
+
     // Starts audio indexing only when listening is automatic, no run is active, the user has not paused,
     // the model is not shutting down, and fewer than `documents` sounds (at least one) are analysed.
     std::optional<Job<void>> startAnalysisIfNeeded(std::size_t documents);

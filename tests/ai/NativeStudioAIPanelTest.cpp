@@ -1,4 +1,5 @@
 #include "ai/NativeStudioAIPanel.h"
+#include "QueueLastTurn.h"
 #include "ai/StudioAIPanelRules.h"
 #include "platform/ManualMainQueue.h"
 
@@ -163,6 +164,7 @@ protected:
     }
 
     ManualMainQueue queue;
+    testing::QueueLastTurn lastTurn{queue}; // a question left open ends when the panel goes
     FakePanelViews views;
     NativeStudioAIPanel panel{queue};
     std::optional<std::string> stored;

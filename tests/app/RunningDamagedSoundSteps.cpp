@@ -4,6 +4,14 @@
 #include "TestAudioSink.h"
 #include "TestSounds.h"
 #include "model/NativeLibraryModel.h"
+#include "model/PreviewTransport.h"
+#include "pages/activity/ActivityTexts.h"
+#include "pages/activity/NativeActivityLogController.h"
+#include "pages/activity/NativeActivityOverview.h"
+#include "pages/activity/NativeActivityWorkspacePage.h"
+#include "pages/explorer/ExplorerColumns.h"
+#include "pages/explorer/NativeExplorerCells.h"
+#include "pages/explorer/NativeExplorerController.h"
 #include "shell/NativeWindowController.h"
 #include "storage/app/NativeActivityCenter.h"
 
@@ -122,14 +130,42 @@ void damagedSoundSteps(RunningApplication& running) {
         EXPECT_TRUE(names(*analysis, rel)) << rel << " is not named by the analysis";
     }
 
-    // A click on the row of either says it cannot be read, and nothing plays.
+    // The Activity page's share agrees with the line: no "Analyzed" tile waits for the two no run reads.
+    running.window().showScreen(QStringLiteral("activity"));
+    auto* activityPage =
+        dynamic_cast<NativeActivityWorkspacePage*>(running.window().page(QStringLiteral("activity")));
+    ASSERT_NE(activityPage, nullptr);
+    const NativeActivityOverview& overview = activityPage->activity().overview();
+    EXPECT_TRUE(running.waitFor([&] { return overview.counts.sounds == 4; }))
+        << overview.counts.sounds << " sounds";
+    EXPECT_EQ(overview.counts.listened, 4);
+    for (const ActivityTile& tile : overview.tiles()) {
+        EXPECT_NE(tile.title, "Analyzed") << tile.value << " beside \"" << analysis->message << "\"";
+    }
+    running.window().showScreen(QStringLiteral("explorer"));
+    running.settle();
+
+    // A click on the row of either says it cannot be read, and nothing plays; the row stays as it was,
+    // without a waveform or a length.
     QTableView* list = running.soundList();
     ASSERT_NE(list, nullptr);
+    auto* explorer =
+        dynamic_cast<NativeExplorerController*>(running.window().page(QStringLiteral("explorer")));
+    ASSERT_NE(explorer, nullptr);
+    const auto lengthShown = [&](const QString& name) {
+        const int row = rowShowing(*list, name);
+        const auto* cell =
+            row < 0 ? nullptr
+                    : dynamic_cast<NativeExplorerLabelCell*>(explorer->cellAt(row, kDurationColumn));
+        return cell == nullptr ? QStringLiteral("no cell") : cell->text();
+    };
     for (const char* file : {"Cut Take", "Cut Ambience"}) {
         SCOPED_TRACE(file);
         const int row = rowShowing(*list, QString::fromUtf8(file));
         ASSERT_GE(row, 0) << "no row shows it";
         list->scrollTo(list->model()->index(row, 1));
+        running.settle();
+        EXPECT_EQ(lengthShown(QString::fromUtf8(file)), QStringLiteral("0.00 s"));
         const std::string extension = std::string(file) == "Cut Take" ? ".wav" : ".flac";
         const std::string sentence = std::string(file) + extension + " could not be read: the file is damaged or incomplete.";
         running.click(*list->viewport(), list->visualRect(list->model()->index(row, 1)).center());
@@ -137,6 +173,16 @@ void damagedSoundSteps(RunningApplication& running) {
             [&] { return activity.notice() && activity.notice()->message == sentence; }))
             << "status: " << model.status();
         EXPECT_FALSE(model.isPlaying());
+        // Whatever the waveform load still had to do is done.
+        EXPECT_TRUE(running.waitFor([&] { return !model.transport().waveformLoading(); }));
+        running.settle();
+        const auto* item = model.byID().find(
+            NativeLibraryModel::Link::fromRelativePath(
+                std::string(file) == "Cut Take" ? "Cut Take.wav" : "Takes/Cut Ambience.flac")
+                .id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(model.peaks().contains(item->id)) << "a waveform was stored for it";
+        EXPECT_EQ(lengthShown(QString::fromUtf8(file)), QStringLiteral("0.00 s"));
     }
 
     // A whole sound beside them still plays (where there is a sound server to play it on).

@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <gtest/gtest.h>
 #include <optional>
 #include <random>
-#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -168,7 +169,14 @@ TEST_F(ProjectsFileTest, aWriteKilledAtAnyMomentLeavesAWholeFileAndNothingTheCle
     const std::string older = document(std::string(200'000, 'o'));
     const std::string newer = document(std::string(300'000, 'n'));
     writeProjectsDocument(older, folder);
-    writeProjectsDocument(older, folder); // both generations exist from the start
+    // Both generations exist from the start. The second write is timed: the kills below fall anywhere
+    // in the next few writes however long one takes here (under the sanitizers most of it is reading
+    // the documents, and a kill within 30 ms would never reach the files).
+    const auto started = std::chrono::steady_clock::now();
+    writeProjectsDocument(older, folder);
+    const auto oneWrite =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto killWindow = std::max<std::int64_t>(30'000, 3 * oneWrite.count());
     std::mt19937 random(13);
     int sawNewer = 0;
     int leftSomething = 0;
@@ -187,7 +195,7 @@ TEST_F(ProjectsFileTest, aWriteKilledAtAnyMomentLeavesAWholeFileAndNothingTheCle
         for (int wait = 0; wait < 24'000 && readFile(current()) != newer; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30'000));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % killWindow));
         ::kill(writer, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(writer, &status, 0), writer);

@@ -45,6 +45,13 @@ struct VoiceSamplesFixture : ::testing::Test {
         host.onPrepareSample = [this](bool play) { samples->preparePresetSample(play); };
         host.onAbandonSample = [this] { samples->abandonPresetSample(); };
     }
+    // A sample the test left rendering ends with the page, while the queue still runs.
+    void TearDown() override {
+        samples.reset();
+        page.reset();
+        held.releaseAll();
+        main.runPending();
+    }
 
     void makePage() {
         page = std::make_unique<VoicePageModel>(host, main, library, held.renderer());

@@ -14,7 +14,8 @@
 
 namespace zav::testing {
 
-// A renderer whose takes wait, one by one, until the test lets them finish.
+// A renderer whose takes wait, one by one, until the test lets them finish (`complete(true)`: the take
+// is written). A take let go with false ends unwritten, as a cancelled render does.
 struct HeldRenderer {
     std::vector<SpeechCompletion<bool>> gates;
     std::vector<std::filesystem::path> files;
@@ -24,9 +25,21 @@ struct HeldRenderer {
             files.push_back(file);
             gates.emplace_back();
             const Job<bool> gate = gates.back().job();
-            co_await gate;
+            if (!co_await gate) {
+                throw CancellationError();
+            }
             writeFileAtomically(file, writeMonoWAV16(std::vector<float>(8000, 0.25F), 8000));
         };
+    }
+
+    // Lets every take still held end unwritten. A fixture calls it at teardown, before it runs its main
+    // queue for the last time, so that no render is left waiting when the test ends.
+    void releaseAll() {
+        for (const SpeechCompletion<bool>& gate : gates) {
+            if (!gate.isCompleted()) {
+                gate.complete(false);
+            }
+        }
     }
 };
 

@@ -34,6 +34,9 @@ StudioInstrumentPlayer::StudioInstrumentPlayer(MainQueue& queue, Executor& backg
 
 StudioInstrumentPlayer::~StudioInstrumentPlayer() {
     loading_.cancel();
+    for (const Job<void>& audition : auditions_) {
+        audition.cancel();
+    }
     engine_.reset();
 }
 
@@ -200,8 +203,9 @@ std::vector<std::int64_t> StudioInstrumentPlayer::previewPitches(const std::stri
 
 void StudioInstrumentPlayer::preview(const std::string& instrument) {
     load(instrument);
-    // Not kept: stopping the player does not end the audition, which ends by itself.
-    spawn(queue_, runPreview(weak_from_this(), &queue_, previewPitches(instrument)));
+    // Stopping the player does not end the audition, which ends by itself.
+    std::erase_if(auditions_, [](const Job<void>& audition) { return audition.isDone(); });
+    auditions_.push_back(spawn(queue_, runPreview(weak_from_this(), &queue_, previewPitches(instrument))));
 }
 
 Task<void> StudioInstrumentPlayer::runPreview(std::weak_ptr<StudioInstrumentPlayer> weak, MainQueue* queue,

@@ -87,6 +87,9 @@ private:
     std::optional<std::string> loadedInstrument_;
     std::optional<std::string> instrument_;
     Job<void> loading_;
+    // The auditions under way: each ends by itself, and the ones still waiting when the player goes are
+    // cancelled, so that none is left asleep on the queue's clock.
+    std::vector<Job<void>> auditions_;
     std::uint64_t nextTag_ = 1;
     std::map<std::int64_t, std::uint64_t> held_;
 };

@@ -545,12 +545,14 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
     // The sounds the run could not read are the ones it left without a current record; named, so that
     // the person can fix or remove them (found in the background: a whole library's list).
     std::optional<std::vector<std::string>> names;
+    std::set<std::string> unreadIDs;
     if (ending == Ending::completed && analysedKnown) {
-        auto unread = [items, &ids] {
+        auto unread = [items, &ids, &unreadIDs] {
             std::vector<std::string> rels;
             for (const Item& item : *items) {
                 if (!ids.contains(item.id)) {
                     rels.push_back(item.rel);
+                    unreadIDs.insert(item.id);
                 }
             }
             return rels;
@@ -584,6 +586,11 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
     }
     if (model->content().audioIndexGeneration() != generation) {
         co_return;
+    }
+    // What this run could not read is done with as much as what it analysed (a run that did not
+    // complete leaves the last complete run's account).
+    if (ending == Ending::completed && analysedKnown) {
+        model->content().audioUnreadableIDs = std::move(unreadIDs);
     }
     model->smartSearch().replaceAnalysedSet(std::move(ids));
 }

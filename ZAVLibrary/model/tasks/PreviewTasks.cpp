@@ -161,13 +161,25 @@ bool isLocalLocation(const std::string& location) {
     return !scheme || *scheme == "file";
 }
 
+namespace {
+
+std::optional<PeakSnapshot> wholePeaks(const fs::path& file, std::stop_token stop) {
+    PeakReading reading = readPeaks(file, kDetailWaveformSlices, std::move(stop));
+    if (!reading.whole) {
+        return std::nullopt;
+    }
+    return std::move(reading.peaks);
+}
+
+} // namespace
+
 std::optional<PeakSnapshot> loadPreviewPeaks(const std::string& location, std::stop_token stop,
                                              const PreviewPeakFetch& fetch) {
     if (stop.stop_requested()) {
         return std::nullopt;
     }
     if (isLocalLocation(location)) {
-        return computePeaks(localPath(location), kDetailWaveformSlices, stop);
+        return wholePeaks(localPath(location), stop);
     }
     const auto scheme = schemeOf(location);
     if (scheme != "https" && scheme != "http") {
@@ -205,7 +217,7 @@ std::optional<PeakSnapshot> loadPreviewPeaks(const std::string& location, std::s
             removeQuietly(download);
             return std::nullopt;
         }
-        auto peaks = computePeaks(target, kDetailWaveformSlices, stop);
+        auto peaks = wholePeaks(target, stop);
         removeQuietly(folder);
         return peaks;
     } catch (const std::exception&) {

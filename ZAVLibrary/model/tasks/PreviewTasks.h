@@ -50,8 +50,11 @@ bool isLocalLocation(const std::string& location);
 // The peaks (2,048 points) of the sound at `location`. A local file is measured where it lies and never
 // touches the network. A remote one must be "https" or "http"; it is downloaded (2xx only, 1 byte to
 // 32 MiB) into a new folder "zav-preview-wave-<UUID>" of the temporary folder, measured, and that folder
-// is removed again on every path. Never throws: every failure, and a `stop` requested before the start
-// or during the download, gives none. Blocks: for a background thread.
+// is removed again on every path. A file that does not decode whole (cut inside its data, a header that
+// promises more than the file holds: see `readPeaks`) has no waveform, as the library's scan gives it
+// none: what it would show is not the sound the file says it is, and a preview stores it for the sound's
+// row. Never throws: every failure, and a `stop` requested before the start or during the download,
+// gives none. Blocks: for a background thread.
 std::optional<PeakSnapshot> loadPreviewPeaks(const std::string& location, std::stop_token stop,
                                              const PreviewPeakFetch& fetch = {});
 

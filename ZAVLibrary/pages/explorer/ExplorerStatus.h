@@ -32,7 +32,7 @@ struct ExplorerStatusInput {
     bool audioIndexing = false;
     // For the badge's tooltip.
     int librarySize = 0;   // sounds in the library
-    int analysedCount = 0; // ids of analysed sounds
+    int analysedCount = 0; // sounds the analysis is done with (analysed, or found unreadable)
     int packCount = 0;     // P: the packs the tooltip counts (`explorerPackCount`)
     bool keywordMode = false;
 };

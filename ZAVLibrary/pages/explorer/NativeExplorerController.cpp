@@ -843,7 +843,7 @@ void NativeExplorerController::updateStatus(bool pending, bool rowsPresent, bool
     input.missingTranslationPackage = model_.missingTranslationPackage();
     input.audioIndexing = model_.analysisTask().isValid();
     input.librarySize = static_cast<int>(model_.items().size());
-    input.analysedCount = static_cast<int>(model_.content().audioValidIDs.size());
+    input.analysedCount = static_cast<int>(model_.smartSearch().analysisDoneCount());
     input.packCount =
         explorerPackCount(!input.query.empty(), model_.items().size(), rowsPackCount, displayed_);
     const nlohmann::json* mode = model_.stateValue("native:search-mode");

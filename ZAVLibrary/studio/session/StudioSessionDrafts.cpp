@@ -126,6 +126,15 @@ std::vector<StudioSession::Recovered> StudioSession::loadRecovery() {
         }
     }
     const double moment = now().secondsSinceReferenceDate;
+    // A sound closed "after now" was closed by a clock that ran ahead and has since been put right: it
+    // reads as closed now. Left ahead, it would stay above every sound closed later (the one just closed
+    // among them) and push that one past the end of the list; read as now, it ties with the latest and
+    // keeps its stored place, and it ages from here like the rest once the list is written.
+    for (Recovered& entry : entries) {
+        if (entry.closed.secondsSinceReferenceDate > moment) {
+            entry.closed.secondsSinceReferenceDate = moment;
+        }
+    }
     const std::size_t before = entries.size();
     std::erase_if(entries, [moment](const Recovered& entry) {
         return !(moment - entry.closed.secondsSinceReferenceDate < kStudioRecoveryKeptSeconds);

@@ -99,11 +99,45 @@ TEST_F(AudioAnalysisRunTest, aLibraryWithUnreadableFilesEndsSayingHowManyCouldNo
     EXPECT_FALSE(model->content().audioIndexTask.isValid());
     EXPECT_EQ(model->content().audioValidIDs.size(), 1197u);
     EXPECT_FALSE(model->content().audioValidIDs.contains(idOf("Pack/bad_2.wav")));
+    // Done with all of them, as the line says: the Activity page's share is whole.
+    EXPECT_EQ(smart().analysisDoneCount(), 1200u);
     // Told, as the scan tells its unreadable files; a second run over the same ones is not told again.
     ASSERT_TRUE(model->activity().notice());
     EXPECT_EQ(model->activity().notice()->message, "All sounds analyzed · 3 could not be read");
     EXPECT_EQ(smart().unreadableTold(),
               (std::vector<std::string>{"Pack/bad_1.wav", "Pack/bad_2.wav", "Pack/bad_3.wav"}));
+}
+
+// The sounds a run could not read count as done with only while they are in this library, and only
+// once: not again when a later run reads them, not after a sound left, not in another folder.
+TEST_F(AudioAnalysisRunTest, theSoundsARunCouldNotReadCountAsDoneWithUntilTheyLeave) {
+    std::vector<std::string> rels = names(6);
+    rels.push_back("Pack/bad_1.wav");
+    rels.push_back("Pack/bad_2.wav");
+    openLibrary(rels);
+    EXPECT_EQ(smart().analysisDoneCount(), 0u) << "nothing analysed yet";
+    analyse();
+    ASSERT_EQ(smart().audioIndexStatus(), "All sounds analyzed · 2 could not be read");
+    EXPECT_EQ(model->content().audioValidIDs.size(), 6u);
+    EXPECT_EQ(smart().analysisDoneCount(), 8u);
+
+    // One of them mended and analysed: counted once.
+    model->content().audioValidIDs.insert(idOf("Pack/bad_1.wav"));
+    EXPECT_EQ(smart().analysisDoneCount(), 8u);
+    model->content().audioValidIDs.erase(idOf("Pack/bad_1.wav"));
+
+    // One of them gone from the library: no longer counted.
+    std::vector<LibrarySnapshot::Item> kept = model->items();
+    std::erase_if(kept,
+                  [&](const LibrarySnapshot::Item& sound) { return sound.id == idOf("Pack/bad_2.wav"); });
+    ASSERT_EQ(kept.size(), 7u);
+    model->content().setItems(kept);
+    EXPECT_EQ(smart().analysisDoneCount(), 7u);
+
+    // Another folder starts from nothing.
+    model->content().resetDerivedState();
+    EXPECT_TRUE(model->content().audioUnreadableIDs.empty());
+    EXPECT_EQ(smart().analysisDoneCount(), 0u);
 }
 
 TEST_F(AudioAnalysisRunTest, aLibraryOfOneSoundIsAnalyzedInTheSingular) {

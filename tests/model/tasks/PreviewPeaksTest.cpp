@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zav {
@@ -164,6 +165,22 @@ TEST_F(PreviewPeaks, localFilesAreMeasuredWhereTheyLieWithoutTheNetwork) {
     std::ofstream(scratch / "text.wav") << "not a sound at all";
     EXPECT_EQ(load((scratch / "text.wav").string()), std::nullopt);
     EXPECT_EQ(server.requests(), 0);
+    EXPECT_EQ(entriesIn(temporary), 0u);
+}
+
+// A copy cut short has no waveform to show or to store for its row, whatever part of it decodes.
+TEST_F(PreviewPeaks, aFileCutShortHasNoWaveformWhereverItComesFrom) {
+    for (const auto& [name, format] : {std::pair{"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                       std::pair{"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+        SCOPED_TRACE(name);
+        const fs::path cut = scratch / name;
+        ASSERT_TRUE(test_sounds::writeCutSound(cut, format));
+        ASSERT_TRUE(computePeaks(cut, kDetailWaveformSlices)) << "some of it decodes";
+        EXPECT_EQ(load(cut.string()), std::nullopt);
+        EXPECT_EQ(load("file://" + cut.string()), std::nullopt);
+    }
+    toneBytes = readBytes(scratch / "cut.wav");
+    EXPECT_EQ(load(server.url("/tone.wav")), std::nullopt) << "a download cut short";
     EXPECT_EQ(entriesIn(temporary), 0u);
 }
 

@@ -251,6 +251,32 @@ TEST_F(PreviewTasksTest, aSoundThatIsNotAudioTakesItsLengthFromItsStoredWaveform
     EXPECT_EQ(model->transport().rawDuration(), 0) << "a duration that is not a number counts as none";
 }
 
+// A click on a sound cut short says it cannot be read, and its row keeps showing it so: no waveform and
+// no length are stored for it from what part of it decodes.
+TEST_F(PreviewTasksTest, aSoundCutShortIsCalledUnreadableAndItsRowGetsNoWaveform) {
+    const LibrarySnapshot::Item cutWav = itemAt("Cut Take.wav");
+    const LibrarySnapshot::Item cutFlac = itemAt("Cut Ambience.flac");
+    ASSERT_TRUE(test_sounds::writeCutSound(library / cutWav.rel, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(test_sounds::writeCutSound(library / cutFlac.rel, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    model->content().setItems({tone, cutWav, cutFlac});
+    for (const LibrarySnapshot::Item& cut : {cutWav, cutFlac}) {
+        SCOPED_TRACE(cut.rel);
+        const auto peaksRevision = model->peaksRevision();
+        play(cut);
+        EXPECT_EQ(model->previewPreparation(),
+                  NativePreviewPreparation::failed(cut.id, PreviewTasks::unreadableSentence(cut.file)));
+        EXPECT_FALSE(model->transport().wantsPlayback());
+        EXPECT_FALSE(model->peaks().contains(cut.id)) << "the row would show its waveform and length";
+        EXPECT_EQ(model->peaksRevision(), peaksRevision);
+        EXPECT_FALSE(model->transport().playbackPeak());
+    }
+    // A whole sound's waveform is stored for its row as before.
+    play(tone);
+    EXPECT_EQ(model->previewPreparation(), NativePreviewPreparation::ready(tone.id));
+    ASSERT_TRUE(model->peaks().contains(tone.id));
+    EXPECT_NEAR(model->peaks().at(tone.id).d, 1.0, 1e-9);
+}
+
 TEST_F(PreviewTasksTest, aMissingSoundFailsWithoutTouchingThePlayer) {
     play(tone);
     model->playSound(gone, false, false, std::nullopt, std::nullopt);

@@ -33,7 +33,9 @@ protected:
         drain();
         page.reset(); // its view lies in the window
         window.reset();
-        drain();
+        // The next takes prepared ahead on the utility queue come back to a page that is gone and end.
+        while (utility.runPending() + background.runPending() + queue.runPending() > 0) {
+        }
         ModelFixture::TearDown();
     }
 

@@ -41,6 +41,8 @@ protected:
     }
     void TearDown() override {
         page.reset();
+        // A preset sample or take the test left held ends now, while the queue still runs.
+        held.releaseAll();
         ModelFixture::TearDown();
     }
 

@@ -31,6 +31,9 @@ protected:
         environment.showError = [this](const Failure& failure) { errors_.push_back(failure.message()); };
         return std::make_unique<NativeFXController>(model_, sound(id), environment);
     }
+    // The test's controllers are gone by now: an apply they still had scheduled was cancelled, and its
+    // wait ends on the queue.
+    void TearDown() override { queue_.runPending(); }
 
     ManualMainQueue queue_;
     std::shared_ptr<FakeSoundFXModel> model_ = std::make_shared<FakeSoundFXModel>();

@@ -87,7 +87,7 @@ TEST(StudioDraftsBadInput, entriesThatDoNotReadAreNeverShownAndAlwaysKept) {
     EXPECT_EQ(std::vector<std::string>(stored.begin() + 2, stored.end()), bad);
 }
 
-TEST(StudioDraftsBadInput, recoveryEntriesOfAnotherShapeAreKeptAndAFutureOneComesFirst) {
+TEST(StudioDraftsBadInput, recoveryEntriesOfAnotherShapeAreKeptAndAFutureOneReadsAsClosedNow) {
     BadInputHarness h;
     const double now = StudioDate::fromTimePoint(h.queue.date()).secondsSinceReferenceDate;
     const std::string mixText = *encodeStudioMixText(badInputMix("Inner"));
@@ -105,11 +105,14 @@ TEST(StudioDraftsBadInput, recoveryEntriesOfAnotherShapeAreKeptAndAFutureOneCome
 
     const auto entries = h.session.loadRecovery();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].mix.name, "Future");
+    EXPECT_EQ(entries[0].mix.name, "Now") << "tied with the one read as now, the stored order stands";
+    EXPECT_EQ(entries[1].mix.name, "Future");
+    EXPECT_EQ(entries[1].closed, StudioDate{now});
     EXPECT_EQ(h.session.unreadableEntries(kStudioRecoveryKey), bad);
-    h.session.deleteFromRecovery(entries[1].mix.id);
+    h.session.deleteFromRecovery(entries[0].mix.id);
     const auto stored = h.stored(kStudioRecoveryKey);
     ASSERT_EQ(stored.size(), 1 + bad.size());
+    EXPECT_EQ(decodeRecoveredText(stored[0])->closed, StudioDate{now}) << "written as read";
     EXPECT_EQ(std::vector<std::string>(stored.begin() + 1, stored.end()), bad);
 }
 

@@ -174,6 +174,51 @@ TEST(StudioDrafts, recoveryKeepsSixtyLatestFirstAndDropsExpiredEntriesForGood) {
     EXPECT_EQ(h.session.loadRecovery().back().mix.name, "R59");
 }
 
+// A machine whose clock ran a day ahead closed 60 sounds, then its clock was put right. Every sound closed
+// since is the first entry, the one closed before it the second, and nothing is cut for its date.
+TEST(StudioDrafts, afterTheClockWentBackTheSoundJustClosedIsFirstAndTheOneBeforeItStays) {
+    DraftsHarness h;
+    const double now = h.nowSeconds();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 60; ++i) {
+        texts.push_back(
+            *encodeRecoveredText({draftsMix("Ahead " + std::to_string(i)), StudioDate{now + 86'400 - i}}));
+    }
+    h.library.values[std::string(kStudioRecoveryKey)] = textListValue(texts);
+    const StudioMix a = draftsMix("A");
+    const StudioMix b = draftsMix("B");
+    const StudioMix c = draftsMix("C");
+    h.session.writeDrafts({a, b, c});
+
+    h.session.closeSoundToRecovery(a);
+    h.queue.advance(60);
+    h.session.closeSoundToRecovery(b);
+    auto entries = h.session.loadRecovery();
+    ASSERT_EQ(entries.size(), 60u);
+    EXPECT_EQ(entries[0].mix.name, "B");
+    EXPECT_EQ(entries[1].mix.name, "A") << "the sound closed before is not cut by the ones dated ahead";
+    EXPECT_EQ(entries[2].mix.name, "Ahead 0") << "the ones dated ahead keep their order";
+    for (const auto& entry : entries) {
+        EXPECT_LE(entry.closed.secondsSinceReferenceDate, h.nowSeconds()) << entry.mix.name;
+    }
+
+    h.queue.advance(60);
+    h.session.closeSoundToRecovery(c);
+    entries = h.session.loadRecovery();
+    ASSERT_EQ(entries.size(), 60u);
+    EXPECT_EQ((std::vector<std::string>{entries[0].mix.name, entries[1].mix.name, entries[2].mix.name}),
+              (std::vector<std::string>{"C", "B", "A"}));
+
+    // They age from when they were first read as closed: 15 days later they go, not a day after that.
+    h.queue.advance(kStudioRecoveryKeptSeconds - 180);
+    EXPECT_EQ(h.session.loadRecovery().size(), 60u) << "nothing cut before its time";
+    h.queue.advance(61);
+    entries = h.session.loadRecovery();
+    ASSERT_EQ(entries.size(), 2u) << "all but the two closed later than the clock's correction";
+    EXPECT_EQ(entries[0].mix.name, "C");
+    EXPECT_EQ(entries[1].mix.name, "B");
+}
+
 // ---- Storing the open sound
 
 TEST(StudioDrafts, storeDraftWritesOnlyWhatIsWorthKeeping) {

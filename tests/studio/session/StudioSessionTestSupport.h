@@ -173,6 +173,12 @@ struct SessionHarness : SessionServices {
         return n;
     }
 
+    // Goes after the session (members go in the reverse order of their declaration): what the session's
+    // own teardown leaves on the queues, such as an audition it cancelled, runs to its end as well.
+    struct LastDrain {
+        SessionServices& services;
+        ~LastDrain() { services.drain(); }
+    } lastDrain{*this};
     RecordingStudioSession session{services()};
     std::shared_ptr<int> owner = std::make_shared<int>(0);
     std::vector<StudioChange> changes;
