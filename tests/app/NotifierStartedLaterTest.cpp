@@ -34,9 +34,11 @@ std::string contentsOf(const std::filesystem::path& file) {
 
 TEST(NotifierStartedLater, aNotifierStartedAfterTheProgramShowsWhatItPostsAndSettingsAllowsThem) {
     const char* service = std::getenv("ZAV_TEST_NOTIFICATION_SERVICE");
-    if (service == nullptr || !QDBusConnection::sessionBus().isConnected()) {
-        GTEST_SKIP() << "no private session bus (run as app.NotifierStartedLater)";
+    if (service == nullptr) {
+        GTEST_SKIP() << "no notification service of the test's own (run as app.NotifierStartedLater)";
     }
+    // Run as its entry, the test has its own session bus: without one it fails rather than skips.
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "dbus-run-session gave the test no session bus";
     ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotifications))
         << "the session bus of the test's own has no notifier yet";
     auto running = std::make_unique<RunningApplication>(nullptr, std::vector<std::string>{}, true);
