@@ -1,8 +1,9 @@
 #pragma once
 
-// The sound system of the test run: scripts/test starts a private PulseAudio daemon with a null sink and
-// a null source and names them in the environment (ZAV_TEST_AUDIO_SINK, PULSE_SERVER). Tests of the
-// device path record the sink's monitor with `parec` while they play, and look for their tone in it.
+// The sound system of the test run: scripts/test starts a private sound server (PulseAudio, or PipeWire
+// with its PulseAudio service) with a null sink and a null source, and names them in the environment
+// (ZAV_TEST_AUDIO_SINK, PULSE_SERVER). Tests of the device path record the sink's monitor with `parec`
+// while they play, and look for their tone in it.
 // Tests running at the same time share the sink, so each plays its own frequency.
 //
 // A test that needs the sound server and finds none skips with its reason when run on its own (plain
@@ -32,7 +33,7 @@ extern char** environ;
 namespace zav::test_audio {
 
 inline constexpr const char* kNoSinkReason =
-    "no sound server for this run: scripts/test starts a private PulseAudio daemon (run on its own, as by plain "
+    "no sound server for this run: scripts/test starts a private sound server (run on its own, as by plain "
     "ctest, there is none)";
 
 // Whether the run promised a sound server (scripts/test, or whoever calls start_test_audio_server).

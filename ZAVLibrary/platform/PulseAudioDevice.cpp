@@ -268,6 +268,18 @@ std::optional<std::vector<PulseAudioDevice::ServerDevice>> listServerDevices(Pul
     return std::move(listing.devices);
 }
 
+// Whether the server still lists the sink (`output`) or source of that name; true when it cannot say.
+bool stillListed(const std::string& name, bool output, PulseClock::time_point deadline) {
+    PulseConnection connection;
+    if (connection.connect(deadline) != PulseConnection::Outcome::ready) {
+        return true; // nothing better known: the first answer stands
+    }
+    const auto server = listServerDevices(connection, deadline);
+    return !server || std::any_of(server->begin(), server->end(), [&](const PulseAudioDevice::ServerDevice& device) {
+               return device.output == output && device.name == name;
+           });
+}
+
 // One stream on its own connection. The callbacks run on the connection's loop thread under its lock;
 // `active_` is read there and written under the same lock, so once `stop` has taken the lock and
 // cleared it, no render or capture call follows.
@@ -788,9 +800,19 @@ std::unique_ptr<AudioStream> PulseAudioDevice::open(const AudioStreamFormat& for
         target = chosen->uid;
     }
     auto stream = std::make_unique<PulseStream>(std::move(connection), std::move(source), std::move(sink));
-    stream->open(target, format, rate, refused, missing, deadline);
+    try {
+        stream->open(target, format, rate, refused, missing, deadline);
+    } catch (const Failure& failure) {
+        // PipeWire's server refuses a stream for a sink that went meanwhile with another error than "no
+        // such entity": when the device is no longer listed, it is the missing device, not a refused rate.
+        if (failure.message() == refused && !stillListed(chosen->uid, output, deadline)) {
+            throw Failure(missing);
+        }
+        throw;
+    }
     return stream;
 }
+
 
 int PulseAudioDevice::setDefaultOutput(std::uint32_t device) {
     const auto known = ids_.deviceOf(device);

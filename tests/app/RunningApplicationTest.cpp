@@ -3871,7 +3871,7 @@ TEST_F(NewcomerSession, soundOutputsThatComeAndGoAreSaidAndTheDefaultOneIsHeard)
         GTEST_SKIP() << test_audio::kNoSinkReason;
     }
     PrivateSoundServer server({"module-null-source source_name=zav_desk_microphone rate=48000"});
-    ASSERT_TRUE(server.running()) << "pulseaudio did not start";
+    ASSERT_TRUE(server.running()) << "the private sound server did not start";
     ScopedVariable address("PULSE_SERVER", server.address());
     RunningApplication& running = app();
     QTableView* list = running.soundList();

@@ -80,7 +80,7 @@ void chooseTheSystemOutputSteps(RunningApplication& running) {
     test_audio::PrivateSoundServer server(
         {"module-null-sink sink_name=zav_room_a rate=48000 sink_properties=device.description=Room-A",
          "module-null-sink sink_name=zav_room_b rate=48000 sink_properties=device.description=Room-B"});
-    ASSERT_TRUE(server.running()) << "pulseaudio did not start";
+    ASSERT_TRUE(server.running()) << "the private sound server did not start";
     ScopedVariable address("PULSE_SERVER", server.address());
     ASSERT_TRUE(server.setDefaultSink("zav_room_a"));
     ASSERT_TRUE(running.waitForOutputReadings());

@@ -66,7 +66,7 @@ void defaultChangedWhileAPreviewPlaysSteps(RunningApplication& running) {
     test_audio::PrivateSoundServer server(
         {"module-null-sink sink_name=zav_hall_a rate=48000 sink_properties=device.description=Hall-A",
          "module-null-sink sink_name=zav_hall_b rate=48000 sink_properties=device.description=Hall-B"});
-    ASSERT_TRUE(server.running()) << "pulseaudio did not start";
+    ASSERT_TRUE(server.running()) << "the private sound server did not start";
     ScopedVariable address("PULSE_SERVER", server.address());
     ASSERT_TRUE(server.setDefaultSink("zav_hall_b"));
     NativeLibraryModel& model = running.window().model();
@@ -108,7 +108,7 @@ void defaultChangedWhileAPreviewPlaysSteps(RunningApplication& running) {
 void outputsComingAndGoingWithSettingsOpenSteps(RunningApplication& running) {
     test_audio::PrivateSoundServer server(
         {"module-null-sink sink_name=zav_room_c rate=48000 sink_properties=device.description=Room-C"});
-    ASSERT_TRUE(server.running()) << "pulseaudio did not start";
+    ASSERT_TRUE(server.running()) << "the private sound server did not start";
     ScopedVariable address("PULSE_SERVER", server.address());
     ASSERT_TRUE(server.setDefaultSink("zav_room_c"));
     ASSERT_TRUE(running.waitForOutputReadings());
@@ -139,7 +139,7 @@ void outputsComingAndGoingWithSettingsOpenSteps(RunningApplication& running) {
 
 void nullFallbackAsTheOnlySinkSteps(RunningApplication& running) {
     test_audio::PrivateSoundServer server({"module-always-sink"});
-    ASSERT_TRUE(server.running()) << "pulseaudio did not start";
+    ASSERT_TRUE(server.running()) << "the private sound server did not start";
     ASSERT_NE(server.pactl({"list", "short", "sinks"}).value_or("").find("auto_null"), std::string::npos)
         << "the server put up its null fallback";
     ScopedVariable address("PULSE_SERVER", server.address());

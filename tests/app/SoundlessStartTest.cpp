@@ -24,7 +24,7 @@ TEST(SoundlessStart, theWindowOpensOnAServerWithoutAnOutputAndPlayingSaysSo) {
         GTEST_SKIP() << test_audio::kNoSinkReason;
     }
     test_audio::PrivateSoundServer server({"module-null-source source_name=zav_start_microphone rate=48000"});
-    ASSERT_TRUE(server.running()) << "pulseaudio did not start";
+    ASSERT_TRUE(server.running()) << "the private sound server did not start";
     ScopedVariable address("PULSE_SERVER", server.address());
     auto running = std::make_unique<RunningApplication>(); // throws when the window never shows
     running->walkFirstRunSetup();

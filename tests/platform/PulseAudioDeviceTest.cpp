@@ -133,7 +133,7 @@ protected:
     void serve(std::vector<std::string> modules) {
         address.reset();
         server = std::make_unique<PrivateSoundServer>(std::move(modules));
-        ASSERT_TRUE(server->running()) << "pulseaudio did not start";
+        ASSERT_TRUE(server->running()) << "the private sound server did not start";
         address = std::make_unique<ScopedVariable>("PULSE_SERVER", server->address());
     }
     std::unique_ptr<PrivateSoundServer> server;
@@ -237,6 +237,8 @@ TEST_F(PulseAudioServer, sinksComingAndGoingWhileManyThreadsListAndOpen) {
     serve({});
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
+    std::mutex firstLock;
+    std::string first; // the first message of another reason, for the failure below
     std::atomic<int> listings{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -254,7 +256,10 @@ TEST_F(PulseAudioServer, sinksComingAndGoingWhileManyThreadsListAndOpen) {
                         // The sink went before the stream connected, or right after.
                         if (failure.message() != kNoOutputDeviceMessage &&
                             failure.message().find("stopped working") == std::string::npos) {
-                            failures.fetch_add(1);
+                            if (failures.fetch_add(1) == 0) {
+                                const std::lock_guard lock(firstLock);
+                                first = failure.message();
+                            }
                         }
                     }
                 }
@@ -272,7 +277,7 @@ TEST_F(PulseAudioServer, sinksComingAndGoingWhileManyThreadsListAndOpen) {
         thread.join();
     }
     EXPECT_GT(listings.load(), 0);
-    EXPECT_EQ(failures.load(), 0) << "an open failed for another reason than the missing sink";
+    EXPECT_EQ(failures.load(), 0) << "an open failed for another reason than the missing sink, first: " << first;
 }
 
 // Two sinks of one description are two outputs told apart; a sink's monitor is no input; an output

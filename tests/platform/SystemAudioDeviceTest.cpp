@@ -1,3 +1,4 @@
+#include "../PrivateSoundServer.h"
 #include "../ScopedVariable.h"
 #include "../TestAudioSink.h"
 #include "../TestAudioStreams.h"
@@ -175,39 +176,16 @@ TEST_F(SystemAudio, aDeviceThatDoesNotExistOrARefusedFormatIsAFailure) {
 // A sound server of its own that the test ends while a stream plays on it: the stream stops, the main
 // thread is never blocked, and opening fails cleanly afterwards.
 TEST(SystemAudioLoss, aServerThatGoesAwayWhilePlayingStopsTheStreamCleanly) {
-    char folderTemplate[] = "/tmp/zav-audio-loss-XXXXXX";
-    if (mkdtemp(folderTemplate) == nullptr) {
-        GTEST_FAIL() << "no temporary folder";
+    // A PulseAudio daemon runs here without shared memory (a PipeWire server takes no such option).
+    auto server = std::make_unique<test_audio::PrivateSoundServer>(
+        std::vector<std::string>{"module-null-sink sink_name=zav_loss_sink rate=48000"},
+        std::vector<std::string>{"--disable-shm=yes"});
+    if (!server->running()) {
+        GTEST_SKIP() << test_audio::missingSound(
+            "no private sound server started here (pulseaudio, or pipewire-pulse with wireplumber: scripts/setup "
+            "test installs one)");
     }
-    const std::filesystem::path folder = folderTemplate;
-    const std::string socket = (folder / "native").string();
-    ChildProcessOptions options;
-    options.environment = {{"HOME", folder.string()},
-                           {"XDG_RUNTIME_DIR", folder.string()},
-                           {"PULSE_RUNTIME_PATH", folder.string()},
-                           {"PULSE_STATE_PATH", folder.string()}};
-    std::unique_ptr<ChildProcess> server;
-    try {
-        server = std::make_unique<ChildProcess>(
-            "pulseaudio", std::vector<std::string>{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                                   "--disable-shm=yes", "-L",
-                                                   "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
-                                                   "-L", "module-null-sink sink_name=zav_loss_sink rate=48000"},
-            options);
-    } catch (const std::exception&) {
-        std::filesystem::remove_all(folder);
-        GTEST_SKIP() << test_audio::missingSound("pulseaudio is not installed: scripts/setup installs it");
-    }
-    // Until the daemon listens, or has ended (it could not start here).
-    for (int i = 0; i < 6'000 && !std::filesystem::exists(socket) && !server->poll(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!std::filesystem::exists(socket)) {
-        server.reset();
-        std::filesystem::remove_all(folder);
-        GTEST_SKIP() << test_audio::missingSound("pulseaudio did not start here");
-    }
-    ScopedVariable serverVariable("PULSE_SERVER", "unix:" + socket);
+    ScopedVariable serverVariable("PULSE_SERVER", server->address());
 
     auto source = std::make_shared<SineSource>(523);
     auto stream = systemAudioDevice().openOutput(AudioStreamFormat{}, source);
@@ -234,7 +212,6 @@ TEST(SystemAudioLoss, aServerThatGoesAwayWhilePlayingStopsTheStreamCleanly) {
         systemAudioDevice().openOutput(AudioStreamFormat{}, source).reset();
     } catch (const Failure&) {
     }
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
