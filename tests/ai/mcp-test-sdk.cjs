@@ -1,6 +1,6 @@
 'use strict';
 // What the MCP client tests share: the official client package from build/npm (ZAV_NPM_PREFIX),
-// installed by scripts/setup, and the fake application started in a folder until its input ends.
+// installed by scripts/setup test, and the fake application started in a folder until its input ends.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -17,7 +17,7 @@ function loadMcpClient() {
         const { McpError, EmptyResultSchema } = load('@modelcontextprotocol/sdk/types.js');
         return { Client, StdioClientTransport, McpError, EmptyResultSchema };
     } catch (error) {
-        console.error(`The MCP client (@modelcontextprotocol/sdk) is not installed in ${prefix}: run scripts/setup.`);
+        console.error(`The MCP client (@modelcontextprotocol/sdk) is not installed in ${prefix}: run scripts/setup test.`);
         console.error(String(error));
         process.exit(1);
     }
