@@ -110,7 +110,8 @@ std::string unescapeMountPath(std::string_view text) {
         if (text[i] == '\\' && i + 3 < text.size()) {
             const std::string_view digits = text.substr(i + 1, 3);
             if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
-                path += static_cast<char>(((digits[0] - '0') << 6) | ((digits[1] - '0') << 3) | (digits[2] - '0'));
+                path += static_cast<char>(((digits[0] - '0') << 6) | ((digits[1] - '0') << 3) |
+                                          (digits[2] - '0'));
                 i += 3;
                 continue;
             }
@@ -177,7 +178,8 @@ public:
                 continue;
             }
             if (withoutTrailingSlashes(
-                    std::filesystem::path(unescapeMountPath(mountPoint)).lexically_normal().string()) == wanted) {
+                    std::filesystem::path(unescapeMountPath(mountPoint)).lexically_normal().string()) ==
+                wanted) {
                 return true;
             }
         }
@@ -535,7 +537,7 @@ enum class NotedTarget { removed, gone, kept };
 // A note as read: the target's path and what it tells of where the target lies.
 struct Note {
     std::filesystem::path target;
-    std::string volume; // empty in a note of an earlier version
+    std::string volume;      // empty in a note of an earlier version
     bool identified = false; // a folder's device and inode were noted
     unsigned long long device = 0;
     unsigned long long inode = 0;
@@ -547,7 +549,8 @@ Note readNote(const std::string& text) {
     note.target = text.substr(0, at);
     while (at != std::string::npos) {
         const std::size_t next = text.find('\n', at + 1);
-        const std::string line = text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        const std::string line =
+            text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
         if (line.starts_with(kVolumeLine)) {
             note.volume = line.substr(kVolumeLine.size());
         } else if (!note.identified) {
@@ -668,7 +671,7 @@ NotedTarget removeNotedFolder(const Note& note, const FileSystemIdentity& identi
     struct stat info {};
     if (fd < 0) {
         // Gone (unless its drive is away), or something that is not a folder at its name now.
-        outcome = errno == ENOENT                    ? missingTarget(parentFd, note, identity)
+        outcome = errno == ENOENT                      ? missingTarget(parentFd, note, identity)
                   : errno == ENOTDIR || errno == ELOOP ? NotedTarget::gone
                                                        : NotedTarget::kept;
     } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0) {
@@ -697,7 +700,8 @@ NotedTarget removeNotedFolder(const Note& note, const FileSystemIdentity& identi
 
 } // namespace
 
-std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder, const FileSystemIdentity& identity) {
+std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder,
+                                        const FileSystemIdentity& identity) {
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0) {
         return 0;
@@ -756,7 +760,8 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder, con
         if (!note.text.empty() && note.ofFile) {
             const bool inSweptFolder =
                 std::any_of(sweptFolders.begin(), sweptFolders.end(), [&target](const std::string& swept) {
-                    return target.size() > swept.size() && target.starts_with(swept) && target[swept.size()] == '/';
+                    return target.size() > swept.size() && target.starts_with(swept) &&
+                           target[swept.size()] == '/';
                 });
             outcome = inSweptFolder ? NotedTarget::gone : removeNotedPartialFile(read, identity);
         } else if (!note.text.empty()) {

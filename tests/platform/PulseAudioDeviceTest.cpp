@@ -140,7 +140,8 @@ protected:
     }
     // The device's listing once it shows what the test loaded: a module's device comes a moment after the
     // module and a loaded machine can make one listing time out, so it is asked again for two minutes.
-    std::vector<AudioDeviceInfo> listingWhere(const std::function<bool(const std::vector<AudioDeviceInfo>&)>& shows) {
+    std::vector<AudioDeviceInfo>
+    listingWhere(const std::function<bool(const std::vector<AudioDeviceInfo>&)>& shows) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         std::vector<AudioDeviceInfo> devices = device.devices();
         while (!shows(devices) && std::chrono::steady_clock::now() < deadline) {
@@ -324,7 +325,8 @@ TEST_F(PulseAudioServer, theDefaultSinkIsWhereAnOutputWithoutADevicePlays) {
 TEST_F(PulseAudioServer, anInputRecordsItsSourceAndAMonitorAloneIsNoInput) {
     serve({"module-null-sink sink_name=zav_loop_sink rate=48000",
            "module-remap-source source_name=zav_loop master=zav_loop_sink.monitor"});
-    const auto inputs = inputsOf(listingWhere([](const auto& devices) { return !inputsOf(devices).empty(); }));
+    const auto inputs =
+        inputsOf(listingWhere([](const auto& devices) { return !inputsOf(devices).empty(); }));
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs[0].uid, "zav_loop");
     auto collector = std::make_shared<CollectingSink>();

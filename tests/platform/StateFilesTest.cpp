@@ -560,7 +560,8 @@ struct KilledShare {
 KilledShare killShareInto(const fs::path& journal, const fs::path& folder) {
     setPartialFileJournal(journal);
     KilledShare left;
-    left.partial = test::killedPartialCopy(folder, "half a package", test::PartialName{".Harbour-", ".zavproj-partial"});
+    left.partial =
+        test::killedPartialCopy(folder, "half a package", test::PartialName{".Harbour-", ".zavproj-partial"});
     const test::ProcessAtWork exporting(
         [&folder](const test::ProcessAtWork::Answer& answer) {
             const LockedFolder staging(folder, ".zavproj-", FolderNote::journal);
@@ -610,10 +611,12 @@ TEST(StateFiles, aDriveAwayFromItsMountPointKeepsItsNotesUntilItIsBackUnderAnyDe
     ::close(mountFd);
     ASSERT_FALSE(volume.empty());
     writeFileAtomically(journal / "folder-aaaaaaaaaaaaaaaa.note",
-                        unzipped.string() + "\n1 " + std::to_string(inodeOf(left.staging)) + "\nvolume " + volume,
+                        unzipped.string() + "\n1 " + std::to_string(inodeOf(left.staging)) + "\nvolume " +
+                            volume,
                         FileAccess::ownerOnly);
     writeFileAtomically(journal / "folder-bbbbbbbbbbbbbbbb.note",
-                        copied.string() + "\n1 " + std::to_string(inodeOf(copied)) + "\nvolume uuid:another-drive",
+                        copied.string() + "\n1 " + std::to_string(inodeOf(copied)) +
+                            "\nvolume uuid:another-drive",
                         FileAccess::ownerOnly);
     const std::vector<std::string> notes = namesIn(journal);
 
@@ -642,9 +645,9 @@ TEST(StateFiles, aDriveAwayFromItsMountPointKeepsItsNotesUntilItIsBackUnderAnyDe
     EXPECT_FALSE(fs::exists(left.partial));
     EXPECT_FALSE(fs::exists(left.staging));
     EXPECT_TRUE(namesIn(journal).empty());
-    EXPECT_EQ(namesIn(mountPoint), (std::vector<std::string>{".zavproj-6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D",
-                                                             ".zavproj-7F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D",
-                                                             "Door.wav"}));
+    EXPECT_EQ(namesIn(mountPoint),
+              (std::vector<std::string>{".zavproj-6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D",
+                                        ".zavproj-7F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", "Door.wav"}));
 }
 
 // A note of an earlier version names no file system: it stays while its folder is an empty mount point
@@ -682,7 +685,8 @@ TEST(StateFiles, anEarlierNoteStaysWhileItsFolderIsAnEmptyMountPoint) {
         const fs::path partialNote = journal / "partial-aaaaaaaaaaaaaaaa.note";
         const fs::path folderNote = journal / "folder-aaaaaaaaaaaaaaaa.note";
         writeFileAtomically(partialNote, (folder / ".zav-partial-a1B2c3D4").string(), FileAccess::ownerOnly);
-        writeFileAtomically(folderNote, (folder / ".zavproj-6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D").string() + "\n2049 12",
+        writeFileAtomically(folderNote,
+                            (folder / ".zavproj-6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D").string() + "\n2049 12",
                             FileAccess::ownerOnly);
         EXPECT_EQ(removeJournaledPartialFiles(journal, drives), 0u) << each.what;
         EXPECT_EQ(fs::exists(partialNote), each.kept) << each.what;
