@@ -21,10 +21,10 @@ ManualMainQueue::ManualMainQueue()
 ManualMainQueue::~ManualMainQueue() = default;
 
 void ManualMainQueue::post(Work work) {
-    {
-        std::lock_guard lock(mutex_);
-        work_.push_back(std::move(work));
-    }
+    // Notified under the lock: the main thread may run the work and destroy the queue as soon as the lock
+    // is free, and the caller (a pool thread) must not touch the queue after that.
+    std::lock_guard lock(mutex_);
+    work_.push_back(std::move(work));
     posted_.notify_all();
 }
 
@@ -48,8 +48,8 @@ TimerHandle ManualMainQueue::addTimer(Seconds delay, Seconds interval, bool repe
         timer.cancelled = cancelled;
         timer.work = std::make_shared<Work>(std::move(work));
         timers_.push_back(std::move(timer));
+        posted_.notify_all(); // under the lock, as in post
     }
-    posted_.notify_all();
     return TimerHandle(cancelled);
 }
 

@@ -13,7 +13,8 @@ namespace zav {
 
 // A main queue that runs only when told to, with a virtual clock: for tests of timing rules without
 // sleeping, and for headless programs that drive the main thread themselves. The thread that creates
-// it is its main thread. Posting is safe from any thread; running is for the main thread only.
+// it is its main thread. Posting is safe from any thread, and a post touches the queue no more once the
+// main thread can run its work (which may end the queue); running is for the main thread only.
 class ManualMainQueue final : public MainQueue {
 public:
     ManualMainQueue();

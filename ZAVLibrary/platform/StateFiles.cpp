@@ -8,16 +8,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <linux/magic.h>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -97,7 +102,97 @@ std::string utcStamp() {
     return std::string(text, length);
 }
 
+// A path as the table of file systems and the mount table write it: blanks, tabs, line breaks and
+// backslashes as three octal digits after a backslash.
+std::string unescapeMountPath(std::string_view text) {
+    std::string path;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            const std::string_view digits = text.substr(i + 1, 3);
+            if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+                path += static_cast<char>(((digits[0] - '0') << 6) | ((digits[1] - '0') << 3) |
+                                          (digits[2] - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        path += text[i];
+    }
+    return path;
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+class SystemFileSystemIdentity final : public FileSystemIdentity {
+public:
+    std::string volumeOf(int fd) const override {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            return {};
+        }
+        // ext2/3/4 and Btrfs derive the file system id from their UUID: no lookup, and the same with or
+        // without udev.
+        struct statfs system {};
+        if (::fstatfs(fd, &system) == 0 &&
+            (system.f_type == EXT4_SUPER_MAGIC || system.f_type == BTRFS_SUPER_MAGIC)) {
+            unsigned int words[2] = {0, 0};
+            static_assert(sizeof words == sizeof system.f_fsid);
+            std::memcpy(words, &system.f_fsid, sizeof words);
+            char text[32];
+            std::snprintf(text, sizeof text, "fsid:%08x%08x", words[0], words[1]);
+            return text;
+        }
+        // Others (FAT, exFAT, NTFS, XFS …) by the UUID udev names their block device with.
+        if (DIR* byUuid = ::opendir("/dev/disk/by-uuid")) {
+            std::string uuid;
+            while (const dirent* entry = ::readdir(byUuid)) {
+                struct stat device {};
+                if (entry->d_name[0] != '.' && ::fstatat(::dirfd(byUuid), entry->d_name, &device, 0) == 0 &&
+                    S_ISBLK(device.st_mode) && device.st_rdev == info.st_dev) {
+                    uuid = entry->d_name;
+                    break;
+                }
+            }
+            ::closedir(byUuid);
+            if (!uuid.empty()) {
+                return "uuid:" + uuid;
+            }
+        }
+        return "device:" + std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev));
+    }
+
+    bool isListedMountPoint(const std::filesystem::path& folder) const override {
+        const std::string wanted = withoutTrailingSlashes(folder.lexically_normal().string());
+        std::ifstream table("/etc/fstab");
+        std::string line;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string source;
+            std::string mountPoint;
+            if (!(fields >> source >> mountPoint) || source.starts_with('#')) {
+                continue;
+            }
+            if (withoutTrailingSlashes(
+                    std::filesystem::path(unescapeMountPath(mountPoint)).lexically_normal().string()) ==
+                wanted) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+const FileSystemIdentity& systemFileSystemIdentity() {
+    static const SystemFileSystemIdentity identity;
+    return identity;
+}
 
 bool preparePrivateFolder(const std::filesystem::path& folder) {
     // Missing parents are the base folders of the XDG rule (data, cache, state, config), which asks 0700
@@ -207,8 +302,11 @@ std::string newPartialCopyName() {
 }
 
 // A journal note: a kind ("partial-" or "folder-"), sixteen letters or digits, ".note". A partial file's
-// note holds its full path; a folder's holds its full path and, once it is made, a line with its device
-// and inode.
+// note holds its full path and a line "volume <identity>" of the file system its folder lies on; a
+// folder's holds its full path, the volume line and, once it is made, a line with its device and inode
+// before the volume line. Notes of earlier versions hold the path alone, or the path and the device and
+// inode; they are read as well.
+constexpr std::string_view kVolumeLine = "volume ";
 constexpr std::string_view kNotePrefix = "partial-";
 constexpr std::string_view kFolderNotePrefix = "folder-";
 constexpr std::string_view kNoteSuffix = ".note";
@@ -229,6 +327,12 @@ bool isNoteName(std::string_view name, std::string_view prefix) {
 
 std::mutex journalLock;
 int journalFolderFd = -1; // guarded by journalLock
+
+// The note's line that names the file system `folderFd` lies on; empty when it cannot be told.
+std::string volumeLine(int folderFd) {
+    const std::string volume = systemFileSystemIdentity().volumeOf(folderFd);
+    return volume.empty() ? std::string() : "\n" + std::string(kVolumeLine) + volume;
+}
 
 // A descriptor of the journal's folder of the caller's own, or -1 when none is set.
 int duplicatedJournalFd() {
@@ -344,6 +448,8 @@ void LockedPartialFile::create(int folderFd, const std::filesystem::path& shownF
         ::close(journalFd_);
         journalFd_ = -1;
     }
+    // Where a drive that is away leaves its empty mount point, this tells the folder from the drive's.
+    const std::string volume = noteFd_ >= 0 ? volumeLine(folderFd) : std::string();
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         std::string name;
@@ -354,7 +460,7 @@ void LockedPartialFile::create(int folderFd, const std::filesystem::path& shownF
             break;
         }
         if (noteFd_ >= 0) {
-            writeNote(noteFd_, (absoluteFolder / name).string());
+            writeNote(noteFd_, (absoluteFolder / name).string() + volume);
         }
         const int fd =
             ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -424,18 +530,102 @@ namespace {
 
 // What the sweep made of a dead writer's note: its target removed, its target gone (or never ours: the
 // note can go), or kept for a later start because the target's folder cannot be opened now (a drive that
-// is away, a folder without access, an I/O error) or the target could not be removed.
+// is away, a folder without access, an I/O error), is not on the drive it was written to, or the target
+// could not be removed.
 enum class NotedTarget { removed, gone, kept };
+
+// A note as read: the target's path and what it tells of where the target lies.
+struct Note {
+    std::filesystem::path target;
+    std::string volume;      // empty in a note of an earlier version
+    bool identified = false; // a folder's device and inode were noted
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+};
+
+Note readNote(const std::string& text) {
+    Note note;
+    std::size_t at = text.find('\n');
+    note.target = text.substr(0, at);
+    while (at != std::string::npos) {
+        const std::size_t next = text.find('\n', at + 1);
+        const std::string line =
+            text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        if (line.starts_with(kVolumeLine)) {
+            note.volume = line.substr(kVolumeLine.size());
+        } else if (!note.identified) {
+            note.identified = std::sscanf(line.c_str(), "%llu %llu", &note.device, &note.inode) == 2;
+        }
+        at = next;
+    }
+    return note;
+}
 
 // Opens the folder a note's target lies in; -1 (errno set) when it cannot be opened now.
 int openNotedParent(const std::filesystem::path& target) {
     return ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+bool isEmptyFolder(int folderFd) {
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (listing == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return empty;
+}
+
+// The target is not in the folder `parentFd` it was noted in: gone, unless that folder is not on the file
+// system it was written to. A drive that is away leaves its mount point there, empty, on the drive above
+// it; a note of an earlier version, which names no file system, is kept while its folder is an empty
+// mount point (named in the table of file systems, or another file system than its parent's).
+NotedTarget missingTarget(int parentFd, const Note& note, const FileSystemIdentity& identity) {
+    const std::filesystem::path folder = note.target.parent_path();
+    if (!note.volume.empty()) {
+        if (identity.volumeOf(parentFd) == note.volume) {
+            return NotedTarget::gone;
+        }
+        systemLog(LogCategory::diagnostics, LogLevel::notice,
+                  "kept the note of " + note.target.string() + ": " + folder.string() +
+                      " is not on the drive it was written to now; it goes once that drive is back");
+        return NotedTarget::kept;
+    }
+    if (!isEmptyFolder(parentFd)) {
+        return NotedTarget::gone;
+    }
+    bool mountPoint = identity.isListedMountPoint(folder);
+    if (!mountPoint) {
+        const int above = ::openat(parentFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        mountPoint = above >= 0 && identity.volumeOf(above) != identity.volumeOf(parentFd);
+        if (above >= 0) {
+            ::close(above);
+        }
+    }
+    if (!mountPoint) {
+        return NotedTarget::gone;
+    }
+    systemLog(LogCategory::diagnostics, LogLevel::notice,
+              "kept the note of " + note.target.string() + ": " + folder.string() +
+                  " is an empty mount point, its drive may be away");
+    return NotedTarget::kept;
+}
+
 // The partial file a dead writer's note names: removed when it is still one under a partial file's name and
 // no writer locks it.
-NotedTarget removeNotedPartialFile(const std::string& text) {
-    const std::filesystem::path partial(text);
+NotedTarget removeNotedPartialFile(const Note& note, const FileSystemIdentity& identity) {
+    const std::filesystem::path& partial = note.target;
     const std::string name = partial.filename().string();
     if (!partial.is_absolute() || !(isPartialCopyName(name) || holdsUpperCaseUuid(name))) {
         return NotedTarget::gone; // cut short before the file was made: nothing was
@@ -447,7 +637,7 @@ NotedTarget removeNotedPartialFile(const std::string& text) {
     NotedTarget outcome = NotedTarget::kept;
     struct stat found {};
     if (::fstatat(parentFd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
-        outcome = errno == ENOENT ? NotedTarget::gone : NotedTarget::kept;
+        outcome = errno == ENOENT ? missingTarget(parentFd, note, identity) : NotedTarget::kept;
     } else if (!S_ISREG(found.st_mode)) {
         outcome = NotedTarget::gone; // something else took the name
     } else if (isUnlockedFile(parentFd, name.c_str())) {
@@ -461,12 +651,12 @@ NotedTarget removeNotedPartialFile(const std::string& text) {
     return outcome;
 }
 
-// The folder a dead writer's note names: removed only when it is that very folder (its device and inode
-// as noted), named with a UUID at its end and held by no one; one noted before its identity was known only
-// when empty (a kill came between making it and noting it).
-NotedTarget removeNotedFolder(const std::string& text) {
-    const std::size_t lineEnd = text.find('\n');
-    const std::filesystem::path folder(text.substr(0, lineEnd));
+// The folder a dead writer's note names: removed only when it is that very folder (its inode on the file
+// system noted; in a note of an earlier version, its device and inode), named with a UUID at its end and
+// held by no one; one noted before its identity was known only when empty (a kill came between making it
+// and noting it).
+NotedTarget removeNotedFolder(const Note& note, const FileSystemIdentity& identity) {
+    const std::filesystem::path& folder = note.target;
     const std::string name = folder.filename().string();
     if (!folder.is_absolute() || name.size() < 36 ||
         !isUpperCaseUuidText(std::string_view(name).substr(name.size() - 36))) {
@@ -480,20 +670,20 @@ NotedTarget removeNotedFolder(const std::string& text) {
     NotedTarget outcome = NotedTarget::kept;
     struct stat info {};
     if (fd < 0) {
-        // Gone, or something that is not a folder at its name now.
-        outcome = errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? NotedTarget::gone : NotedTarget::kept;
+        // Gone (unless its drive is away), or something that is not a folder at its name now.
+        outcome = errno == ENOENT                      ? missingTarget(parentFd, note, identity)
+                  : errno == ENOTDIR || errno == ELOOP ? NotedTarget::gone
+                                                       : NotedTarget::kept;
     } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0) {
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        const bool identified = lineEnd != std::string::npos &&
-                                std::sscanf(text.c_str() + lineEnd + 1, "%llu %llu", &device, &inode) == 2;
-        if (identified && device == static_cast<unsigned long long>(info.st_dev) &&
-            inode == static_cast<unsigned long long>(info.st_ino)) {
+        const bool same = note.identified && note.inode == static_cast<unsigned long long>(info.st_ino) &&
+                          (note.volume.empty() ? note.device == static_cast<unsigned long long>(info.st_dev)
+                                               : identity.volumeOf(fd) == note.volume);
+        if (same) {
             // Removed while locked, so that a maker locking it after us sees it gone.
             std::error_code error;
             std::filesystem::remove_all(folder, error);
             outcome = error ? NotedTarget::kept : NotedTarget::removed;
-        } else if (identified) {
+        } else if (note.identified) {
             outcome = NotedTarget::gone; // another folder at its name
         } else if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0) {
             outcome = NotedTarget::removed;
@@ -510,7 +700,8 @@ NotedTarget removeNotedFolder(const std::string& text) {
 
 } // namespace
 
-std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
+std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder,
+                                        const FileSystemIdentity& identity) {
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0) {
         return 0;
@@ -564,17 +755,19 @@ std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder) {
             continue;
         }
         NotedTarget outcome = NotedTarget::gone;
+        const Note read = readNote(note.text);
+        const std::string target = read.target.string();
         if (!note.text.empty() && note.ofFile) {
             const bool inSweptFolder =
-                std::any_of(sweptFolders.begin(), sweptFolders.end(), [&note](const std::string& swept) {
-                    return note.text.size() > swept.size() && note.text.starts_with(swept) &&
-                           note.text[swept.size()] == '/';
+                std::any_of(sweptFolders.begin(), sweptFolders.end(), [&target](const std::string& swept) {
+                    return target.size() > swept.size() && target.starts_with(swept) &&
+                           target[swept.size()] == '/';
                 });
-            outcome = inSweptFolder ? NotedTarget::gone : removeNotedPartialFile(note.text);
+            outcome = inSweptFolder ? NotedTarget::gone : removeNotedPartialFile(read, identity);
         } else if (!note.text.empty()) {
-            outcome = removeNotedFolder(note.text);
+            outcome = removeNotedFolder(read, identity);
             if (outcome != NotedTarget::kept) {
-                sweptFolders.push_back(note.text.substr(0, note.text.find('\n')));
+                sweptFolders.push_back(target);
             }
         }
         if (outcome == NotedTarget::removed) {
@@ -642,13 +835,21 @@ LockedFolder::LockedFolder(const std::filesystem::path& parent, std::string_view
     }
     std::error_code ignored;
     const std::filesystem::path absoluteParent = std::filesystem::absolute(parent, ignored);
+    std::string volume;
+    if (noteFd_ >= 0) {
+        const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parentFd >= 0) {
+            volume = volumeLine(parentFd);
+            ::close(parentFd);
+        }
+    }
     int error = EEXIST;
     for (int attempt = 0; attempt < 10; ++attempt) {
         const std::string name = std::string(prefix) + newUuidText();
         const std::filesystem::path folder = parent / name;
         const std::string noted = (absoluteParent / name).string();
         if (noteFd_ >= 0) {
-            writeNote(noteFd_, noted);
+            writeNote(noteFd_, noted + volume);
         }
         if (::mkdir(folder.c_str(), 0700) != 0) {
             error = errno;
@@ -664,10 +865,12 @@ LockedFolder::LockedFolder(const std::filesystem::path& parent, std::string_view
             path_ = folder;
             fd_ = fd;
             if (noteFd_ >= 0) {
-                // Its identity, so that the sweep takes this very folder and no other put at its name.
+                // Its identity, so that the sweep takes this very folder and no other put at its name: the
+                // inode on its file system, which a drive keeps when it comes back under another device
+                // number (the device line stays for earlier versions).
                 writeNote(noteFd_,
                           "\n" + std::to_string(static_cast<unsigned long long>(info.st_dev)) + " " +
-                              std::to_string(static_cast<unsigned long long>(info.st_ino)),
+                              std::to_string(static_cast<unsigned long long>(info.st_ino)) + volume,
                           noted.size());
             }
             return;

@@ -97,16 +97,34 @@ private:
 // an empty path stops the noting. Files already being written keep their notes.
 void setPartialFileJournal(const std::filesystem::path& folder);
 
+// What the journal's sweep asks the system about the file systems its notes point into: the system's own
+// answers in the program, a test's to stand for drives that come and go. Safe from any thread.
+class FileSystemIdentity {
+public:
+    virtual ~FileSystemIdentity() = default;
+    // The identity of the file system the open file `fd` lies on, the same when its drive is plugged in
+    // again under another device number ("fsid:…" of a file system that derives it from its UUID, "uuid:…"
+    // from /dev/disk/by-uuid, else "device:…"); empty when `fd` cannot be examined.
+    virtual std::string volumeOf(int fd) const = 0;
+    // Whether `folder` is named as a mount point in the system's table of file systems (/etc/fstab),
+    // whether its drive is mounted now or not.
+    virtual bool isListedMountPoint(const std::filesystem::path& folder) const = 0;
+};
+const FileSystemIdentity& systemFileSystemIdentity();
+
 // The start's sweep of the journal `folder`: for every note whose writer is gone (its lock is free), removes
 // the partial file it names when that is still there under a partial-copy name or a name holding an
 // upper-case UUID (holdsUpperCaseUuid), a regular file locked by no writer, or the noted folder (see
-// LockedFolder) when it is still there, locked by no one and the very folder noted (the same device and
-// inode; one noted before that was known goes only when empty). A note goes only once its target is gone
-// from a folder that could be opened (or was never ours); one whose folder cannot be opened now (a drive
-// that is away, no access, an I/O error), whose target is still held or could not be removed stays for the
-// next start. Notes of writers still running, in this or another copy of the program, stay. How many
-// partial files and folders were removed.
-std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder);
+// LockedFolder) when it is still there, locked by no one and the very folder noted (its inode on the same
+// file system as noted, by `identity`, whatever device number the drive has now; one noted before that
+// was known goes only when empty). A note goes only once its target is gone from a folder that could be
+// opened and lies on the file system the target was written to (or was never ours); one whose folder
+// cannot be opened now (a drive that is away, no access, an I/O error), whose folder is another file
+// system now (the empty mount point of a drive that is away, logged), whose target is still held or could
+// not be removed stays for the next start. Notes of writers still running, in this or another copy of the
+// program, stay. How many partial files and folders were removed.
+std::size_t removeJournaledPartialFiles(const std::filesystem::path& folder,
+                                        const FileSystemIdentity& identity = systemFileSystemIdentity());
 
 // Whether a LockedFolder is noted in the journal of partial files as well: for a folder made among the
 // person's own files (a package staged beside its place), where only the note tells it from a folder of

@@ -1,8 +1,12 @@
 #include "platform/ManualMainQueue.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <new>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace zav {
@@ -77,6 +81,47 @@ TEST(ManualMainQueue, workPostedFromAnotherThreadRunsOnTheMainThread) {
     EXPECT_TRUE(queue.runUntil([&] { return done; }));
     worker.join();
     EXPECT_TRUE(ranOnMain);
+}
+
+// A worker's post may be the last thing the main thread waits for: the main thread runs the work and drops
+// the queue while the worker is still returning from post, which must not touch the queue once the work
+// can run (a tool call's queue goes as soon as its pooled step has posted the end). Each queue lives on a
+// page of its own that is made unreadable when the queue ends, so that a late touch stops the test.
+TEST(ManualMainQueue, aQueueDroppedByTheWorkPostedFromAnotherThreadIsNotTouchedAfterwards) {
+    constexpr int kRounds = 20'000;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    ASSERT_LE(sizeof(ManualMainQueue), page);
+    std::atomic<ManualMainQueue*> target{nullptr};
+    std::atomic<bool> stop{false};
+    std::atomic<int> ran{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            if (ManualMainQueue* queue = target.exchange(nullptr)) {
+                queue->post([&ran] { ran.fetch_add(1); });
+            }
+        }
+    });
+    void* previous = nullptr;
+    for (int round = 0; round < kRounds; ++round) {
+        void* memory = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(memory, MAP_FAILED);
+        auto* queue = new (memory) ManualMainQueue();
+        target.store(queue);
+        while (ran.load() == round) {
+            queue->runNext();
+        }
+        queue->~ManualMainQueue();
+        ASSERT_EQ(::mprotect(memory, page, PROT_NONE), 0);
+        // The worker takes one queue at a time: the one before this is done with.
+        if (previous != nullptr) {
+            ::munmap(previous, page);
+        }
+        previous = memory;
+    }
+    stop.store(true);
+    worker.join();
+    ::munmap(previous, page);
+    EXPECT_EQ(ran.load(), kRounds);
 }
 
 TEST(ManualMainQueue, theDateFollowsTheVirtualClock) {

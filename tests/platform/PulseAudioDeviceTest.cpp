@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -135,6 +137,18 @@ protected:
         server = std::make_unique<PrivateSoundServer>(std::move(modules));
         ASSERT_TRUE(server->running()) << "the private sound server did not start";
         address = std::make_unique<ScopedVariable>("PULSE_SERVER", server->address());
+    }
+    // The device's listing once it shows what the test loaded: a module's device comes a moment after the
+    // module and a loaded machine can make one listing time out, so it is asked again for two minutes.
+    std::vector<AudioDeviceInfo>
+    listingWhere(const std::function<bool(const std::vector<AudioDeviceInfo>&)>& shows) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        std::vector<AudioDeviceInfo> devices = device.devices();
+        while (!shows(devices) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            devices = device.devices();
+        }
+        return devices;
     }
     std::unique_ptr<PrivateSoundServer> server;
     std::unique_ptr<ScopedVariable> address;
@@ -316,7 +330,8 @@ TEST_F(PulseAudioServer, theDefaultSinkIsWhereAnOutputWithoutADevicePlays) {
 TEST_F(PulseAudioServer, anInputRecordsItsSourceAndAMonitorAloneIsNoInput) {
     serve({"module-null-sink sink_name=zav_loop_sink rate=48000",
            "module-remap-source source_name=zav_loop master=zav_loop_sink.monitor"});
-    const auto inputs = inputsOf(device.devices());
+    const auto inputs =
+        inputsOf(listingWhere([](const auto& devices) { return !inputsOf(devices).empty(); }));
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs[0].uid, "zav_loop");
     auto collector = std::make_shared<CollectingSink>();
@@ -342,7 +357,10 @@ TEST_F(PulseAudioServer, anInputRecordsItsSourceAndAMonitorAloneIsNoInput) {
 
     server->kill();
     serve({"module-null-sink sink_name=zav_lonely_sink rate=48000"});
-    EXPECT_TRUE(inputsOf(device.devices()).empty());
+    // A whole listing (it holds the sink) without an input: the sink's monitor is not one.
+    const auto lonely = listingWhere([](const auto& devices) { return !outputsOf(devices).empty(); });
+    ASSERT_EQ(outputsOf(lonely).size(), 1u);
+    EXPECT_TRUE(inputsOf(lonely).empty());
     try {
         device.openInput(format, collector);
         ADD_FAILURE() << "the monitor was opened as a microphone";

@@ -2,22 +2,30 @@
 
 #include "KilledCopy.h"
 #include "ScopedUmask.h"
+#include "ScopedVariable.h"
 #include "platform/AtomicFile.h"
+#include "platform/ChildProcess.h"
 #include "platform/TestRun.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <linux/loop.h>
 #include <memory>
 #include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -502,6 +510,316 @@ TEST(StateFiles, aNoteWhoseFolderCannotBeOpenedStaysUntilItsTargetIsGoneFromAFol
     EXPECT_FALSE(fs::exists(staging));
     EXPECT_TRUE(namesIn(journal).empty());
     EXPECT_EQ(namesIn(projects), std::vector<std::string>{"Door.wav"});
+}
+
+// ---- Drives that go away and come back ----------------------------------------------------------------
+
+// Stands for the system's answers about file systems: the folders whose inode is in `onTheDriveAbove` lie
+// on the drive a mount point sits on (as its folder does while its drive is away), the rest as they are.
+class DrivesForTest final : public FileSystemIdentity {
+public:
+    std::string volumeOf(int fd) const override {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 &&
+            std::find(onTheDriveAbove.begin(), onTheDriveAbove.end(), info.st_ino) != onTheDriveAbove.end()) {
+            return "uuid:the-drive-above";
+        }
+        return systemFileSystemIdentity().volumeOf(fd);
+    }
+    bool isListedMountPoint(const fs::path& folder) const override {
+        return std::find(listed.begin(), listed.end(), folder) != listed.end();
+    }
+    std::vector<ino_t> onTheDriveAbove;
+    std::vector<fs::path> listed;
+};
+
+ino_t inodeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_ino;
+}
+
+dev_t deviceOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_dev;
+}
+
+std::string textOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a Share project killed while writing to `folder` leaves, noted in `journal`: the package's partial
+// file beside the staging folder, the staging folder with a sound, and a copy's partial file in it.
+struct KilledShare {
+    fs::path partial;
+    fs::path staging;
+};
+
+KilledShare killShareInto(const fs::path& journal, const fs::path& folder) {
+    setPartialFileJournal(journal);
+    KilledShare left;
+    left.partial =
+        test::killedPartialCopy(folder, "half a package", test::PartialName{".Harbour-", ".zavproj-partial"});
+    const test::ProcessAtWork exporting(
+        [&folder](const test::ProcessAtWork::Answer& answer) {
+            const LockedFolder staging(folder, ".zavproj-", FolderNote::journal);
+            writeFileAtomically(staging.path() / "audio" / "Door.wav", std::string(4096, 'a'));
+            const LockedPartialFile copying(staging.path() / "audio");
+            answer({staging.path().string()});
+        },
+        test::ProcessAtWork::Ending::killed);
+    left.staging = exporting.path(0);
+    setPartialFileJournal({});
+    return left;
+}
+
+// The chosen folder is a mount point: while its drive is away the folder is there, empty, on the drive
+// above it, and the notes of what a kill left on the drive stay (and say so in the log) until the drive is
+// back, also under another device number; then it all goes, and no folder of the person's named like ours
+// is taken, whatever its note says.
+TEST(StateFiles, aDriveAwayFromItsMountPointKeepsItsNotesUntilItIsBackUnderAnyDeviceNumber) {
+    const fs::path journal = freshFolder("mount-journal");
+    const fs::path above = freshFolder("mount-above");
+    const fs::path mountPoint = above / "usb";
+    fs::create_directories(mountPoint);
+    writeFileAtomically(mountPoint / "Door.wav", "the person's");
+    const KilledShare left = killShareInto(journal, mountPoint);
+    ASSERT_FALSE(left.partial.empty());
+    ASSERT_TRUE(fs::exists(left.staging / "audio" / "Door.wav"));
+    ASSERT_EQ(namesIn(journal).size(), 3u);
+
+    // The drive comes back under another device number: its folder's note names the old one.
+    for (const std::string& name : namesIn(journal)) {
+        std::string text = textOf(journal / name);
+        if (text.starts_with(left.staging.string() + "\n")) {
+            const std::size_t line = text.find('\n') + 1;
+            text.replace(line, text.find(' ', line) - line, std::to_string(deviceOf(left.staging) + 1));
+            writeFileAtomically(journal / name, text, FileAccess::ownerOnly);
+        }
+    }
+    // The person's own folders at our names: notes that name them with another folder's inode, or with
+    // their own inode on another drive, take neither.
+    const fs::path unzipped = mountPoint / ".zavproj-6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+    const fs::path copied = mountPoint / ".zavproj-7F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+    writeFileAtomically(unzipped / "project.zavproj", "{}");
+    writeFileAtomically(copied / "project.zavproj", "{}");
+    const int mountFd = ::open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(mountFd, 0);
+    const std::string volume = systemFileSystemIdentity().volumeOf(mountFd);
+    ::close(mountFd);
+    ASSERT_FALSE(volume.empty());
+    writeFileAtomically(journal / "folder-aaaaaaaaaaaaaaaa.note",
+                        unzipped.string() + "\n1 " + std::to_string(inodeOf(left.staging)) + "\nvolume " +
+                            volume,
+                        FileAccess::ownerOnly);
+    writeFileAtomically(journal / "folder-bbbbbbbbbbbbbbbb.note",
+                        copied.string() + "\n1 " + std::to_string(inodeOf(copied)) +
+                            "\nvolume uuid:another-drive",
+                        FileAccess::ownerOnly);
+    const std::vector<std::string> notes = namesIn(journal);
+
+    const fs::path unplugged = above / "usb-unplugged";
+    fs::rename(mountPoint, unplugged);
+    fs::create_directories(mountPoint);
+    DrivesForTest drives;
+    drives.onTheDriveAbove = {inodeOf(above), inodeOf(mountPoint)};
+    {
+        ScopedVariable loud("ZAV_LOG_STDERR", "1");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(removeJournaledPartialFiles(journal, drives), 0u);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("kept the note of " + left.partial.string() + ": " + mountPoint.string() +
+                           " is not on the drive it was written to now"),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(namesIn(journal), notes) << "nothing is dropped while the drive is away";
+    EXPECT_EQ(removeJournaledPartialFiles(journal, drives), 0u) << "nor at the start after";
+    EXPECT_EQ(namesIn(journal), notes);
+
+    fs::remove(mountPoint);
+    fs::rename(unplugged, mountPoint);
+    EXPECT_EQ(removeJournaledPartialFiles(journal, drives), 2u) << "the partial in the folder goes with it";
+    EXPECT_FALSE(fs::exists(left.partial));
+    EXPECT_FALSE(fs::exists(left.staging));
+    EXPECT_TRUE(namesIn(journal).empty());
+    EXPECT_EQ(namesIn(mountPoint),
+              (std::vector<std::string>{".zavproj-6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D",
+                                        ".zavproj-7F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", "Door.wav"}));
+}
+
+// A note of an earlier version names no file system: it stays while its folder is an empty mount point
+// (named in the table of file systems, or another file system than the folder above), and goes as before
+// once its target is plainly gone.
+TEST(StateFiles, anEarlierNoteStaysWhileItsFolderIsAnEmptyMountPoint) {
+    const fs::path journal = freshFolder("old-mount-journal");
+    const fs::path above = freshFolder("old-mount-above");
+    struct Case {
+        const char* what;
+        bool listed;
+        bool anotherFileSystem;
+        bool holdsFiles;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"an empty folder named in the table of file systems", true, false, false, true},
+        {"an empty folder on another file system than the folder above", false, true, false, true},
+        {"an empty folder on the file system of the folder above", false, false, false, false},
+        {"a mount point that holds files: its drive is there", true, true, true, false},
+    };
+    for (const Case& each : cases) {
+        const fs::path folder = above / each.what;
+        fs::create_directories(folder);
+        if (each.holdsFiles) {
+            writeFileAtomically(folder / "Door.wav", "the person's");
+        }
+        DrivesForTest drives;
+        if (each.listed) {
+            drives.listed = {folder};
+        }
+        if (each.anotherFileSystem) {
+            drives.onTheDriveAbove = {inodeOf(above)};
+        }
+        const fs::path partialNote = journal / "partial-aaaaaaaaaaaaaaaa.note";
+        const fs::path folderNote = journal / "folder-aaaaaaaaaaaaaaaa.note";
+        writeFileAtomically(partialNote, (folder / ".zav-partial-a1B2c3D4").string(), FileAccess::ownerOnly);
+        writeFileAtomically(folderNote,
+                            (folder / ".zavproj-6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D").string() + "\n2049 12",
+                            FileAccess::ownerOnly);
+        EXPECT_EQ(removeJournaledPartialFiles(journal, drives), 0u) << each.what;
+        EXPECT_EQ(fs::exists(partialNote), each.kept) << each.what;
+        EXPECT_EQ(fs::exists(folderNote), each.kept) << each.what;
+        fs::remove(partialNote);
+        fs::remove(folderNote);
+    }
+}
+
+// An ext4 file system in an image of the test's own, plugged in at a folder through a loop device and
+// pulled out again, as a USB drive is; every plug-in takes a loop device it has not had yet, so that the
+// drive comes back under another device number. Needs root (CI and scripts/test run as root).
+class LoopDrive {
+public:
+    LoopDrive(const fs::path& image, fs::path mountPoint)
+        : image_(image)
+        , mountPoint_(std::move(mountPoint)) {
+        const ChildProcessResult made =
+            runChildProcess("mkfs.ext4", {"-q", "-F", "-E", "root_owner=0:0", image.string(), "8M"},
+                            ChildProcessOptions{}, ChildProcess::Seconds(120));
+        made_ = made.succeeded();
+    }
+    ~LoopDrive() {
+        pullOut();
+        for (const int fd : loops_) {
+            ::ioctl(fd, LOOP_CLR_FD, 0);
+            ::close(fd);
+        }
+    }
+    LoopDrive(const LoopDrive&) = delete;
+    LoopDrive& operator=(const LoopDrive&) = delete;
+
+    // Why it could not be plugged in; empty once it is mounted.
+    std::string plugIn() {
+        if (!made_) {
+            return "mkfs.ext4 could not make the image";
+        }
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        const int image = ::open(image_.c_str(), O_RDWR | O_CLOEXEC);
+        std::string failure = control < 0 ? "no /dev/loop-control: " + std::string(std::strerror(errno)) : "";
+        for (int attempt = 0; failure.empty() && attempt < 50; ++attempt) {
+            // The devices this drive had stay attached to it, so the one that is free is another.
+            const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+            const std::string device = "/dev/loop" + std::to_string(number);
+            const int fd = number < 0 ? -1 : ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) {
+                failure = "no free loop device: " + std::string(std::strerror(errno));
+            } else if (::ioctl(fd, LOOP_SET_FD, image) != 0) {
+                const int code = errno;
+                ::close(fd);
+                if (code != EBUSY) { // another process took it first: the next free one
+                    failure = device + ": " + std::strerror(code);
+                }
+            } else {
+                loops_.push_back(fd);
+                if (::mount(device.c_str(), mountPoint_.c_str(), "ext4", 0, nullptr) == 0) {
+                    mounted_ = true;
+                    break;
+                }
+                failure = "cannot mount " + device + ": " + std::strerror(errno);
+            }
+        }
+        if (failure.empty() && !mounted_) {
+            failure = "every loop device was taken";
+        }
+        if (image >= 0) {
+            ::close(image);
+        }
+        if (control >= 0) {
+            ::close(control);
+        }
+        return failure;
+    }
+
+    void pullOut() {
+        if (mounted_) {
+            EXPECT_EQ(::umount2(mountPoint_.c_str(), 0), 0) << std::strerror(errno);
+            mounted_ = false;
+        }
+    }
+
+private:
+    fs::path image_;
+    fs::path mountPoint_;
+    bool made_ = false;
+    bool mounted_ = false;
+    std::vector<int> loops_;
+};
+
+// The same on a real drive: a Share project killed while writing to an ext4 drive at its mount point; the
+// drive is pulled out (its mount point is left, empty) and the start keeps every note; it comes back
+// under another loop device and the next start leaves nothing of the kill, and all of the person's. Then
+// once more with the drive back under another device before a start saw it away.
+TEST(StateFiles, aKilledShareOnADriveThatWasPulledOutGoesOnceItIsBackUnderAnotherDevice) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a drive image needs root (CI and scripts/test run as root)";
+    }
+    const fs::path journal = freshFolder("drive-journal");
+    const fs::path above = freshFolder("drive-above");
+    const fs::path mountPoint = above / "usb";
+    fs::create_directories(mountPoint);
+    LoopDrive drive(above / "drive.img", mountPoint);
+    ASSERT_EQ(drive.plugIn(), "");
+    const dev_t firstDevice = deviceOf(mountPoint);
+    ASSERT_NE(firstDevice, deviceOf(above)) << "the drive is mounted";
+    writeFileAtomically(mountPoint / "Door.wav", "the person's");
+    const KilledShare left = killShareInto(journal, mountPoint);
+    ASSERT_FALSE(left.partial.empty());
+    ASSERT_TRUE(fs::exists(left.staging / "audio" / "Door.wav"));
+    const std::vector<std::string> notes = namesIn(journal);
+    ASSERT_EQ(notes.size(), 3u);
+
+    drive.pullOut();
+    ASSERT_TRUE(namesIn(mountPoint).empty()) << "the mount point is left, empty";
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 0u);
+    EXPECT_EQ(namesIn(journal), notes);
+
+    ASSERT_EQ(drive.plugIn(), "");
+    ASSERT_NE(deviceOf(mountPoint), firstDevice) << "back under another device number";
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 2u);
+    EXPECT_TRUE(namesIn(journal).empty());
+    EXPECT_EQ(namesIn(mountPoint), (std::vector<std::string>{"Door.wav", "lost+found"}));
+
+    // Killed again, and back under yet another device number before any start saw it away.
+    const dev_t secondDevice = deviceOf(mountPoint);
+    const KilledShare again = killShareInto(journal, mountPoint);
+    ASSERT_TRUE(fs::exists(again.staging / "audio" / "Door.wav"));
+    drive.pullOut();
+    ASSERT_EQ(drive.plugIn(), "");
+    ASSERT_NE(deviceOf(mountPoint), secondDevice);
+    EXPECT_EQ(removeJournaledPartialFiles(journal), 2u);
+    EXPECT_TRUE(namesIn(journal).empty());
+    EXPECT_EQ(namesIn(mountPoint), (std::vector<std::string>{"Door.wav", "lost+found"}));
 }
 
 // ---- Killed during an atomic write -------------------------------------------------------------------
