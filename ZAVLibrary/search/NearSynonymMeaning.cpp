@@ -5,6 +5,7 @@
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchPlan.h"
 #include "search/RankingWordParts.h"
+#include "search/SearchWords.h"
 
 #include <algorithm>
 #include <string>
@@ -101,6 +102,12 @@ void addNearSynonymMeaning(NativeSearchPlan& plan, const std::vector<NativeSearc
             if (sharesSynset(senses.chief, meant) || sharesSynset(senses.broader, meant)) {
                 standIns.insert(word);
                 plan.alternatives[asked[place].first].insert(std::string(word));
+                // Coverage finds an alternative in a sound's texts by its word pattern.
+                if (!plan.wordPatterns.contains(word)) {
+                    if (auto pattern = wordPattern(word)) {
+                        plan.wordPatterns.insert(std::move(*pattern));
+                    }
+                }
             }
         }
     }
