@@ -4,6 +4,7 @@
 #include "platform/TextEmbedding.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchPlan.h"
+#include "search/RankingWordTests.h"
 
 #include "RankingTestSupport.h"
 
@@ -64,6 +65,12 @@ TEST_F(NearSynonymMeaningTest, aSynonymOrAKindOfTheWordStandsInForIt) {
         EXPECT_EQ(found, test.found);
         ASSERT_TRUE(plan.alternatives.contains(test.query));
         EXPECT_TRUE(plan.alternatives.at(test.query).contains(test.standIn));
+        // The stand-in covers the query word in the sounds that hold it.
+        for (const auto& one : library) {
+            if (std::find(test.found.begin(), test.found.end(), one.item.name) != test.found.end()) {
+                EXPECT_TRUE(wordCoverage(one.fields, plan).complete()) << one.item.name;
+            }
+        }
     }
 }
 
