@@ -151,11 +151,15 @@ TEST_F(SearchByMeaningRowsTest, quickSearchAndTheAssistantListThemToo) {
         SCOPED_TRACE(query);
         const std::vector<std::string> answer = indexAnswer(query);
         ASSERT_FALSE(answer.empty());
+        ASSERT_TRUE(runInteractive());
+        const NativeSearchRows* explorer = model->interactiveResults(std::nullopt, true, false);
+        ASSERT_NE(explorer, nullptr);
         const auto quick = spawn(queue, model->quickSearchRows(query, query, std::nullopt, std::nullopt, 40));
         ASSERT_TRUE(finish(quick));
         ASSERT_TRUE(quick.result());
         EXPECT_TRUE(holds(rels(quick.result()->meaning), answer.front()))
             << ::testing::PrintToString(rels(quick.result()->meaning));
+        EXPECT_EQ(quick.result()->meaning.closeMatch, explorer->closeMatch) << "judged as the Explorer judges";
         const auto assistant = spawn(queue, model->assistantSearchRows(query, std::nullopt, std::nullopt, 40));
         ASSERT_TRUE(finish(assistant));
         ASSERT_TRUE(assistant.result());
