@@ -114,6 +114,12 @@ void addNearSynonymMeaning(NativeSearchPlan& plan, const std::vector<NativeSearc
     if (standIns.empty()) {
         return;
     }
+    // Below every sound the meaning index answered with: the index weighed the whole query, a stand-in
+    // one word of it.
+    double standInScore = kNearSynonymMeaning;
+    for (const auto& [id, score] : meaningScores) {
+        standInScore = std::min(standInScore, score);
+    }
     for (std::size_t index = 0; index < entries.size(); ++index) {
         if (index % kCancellationStride == 0) {
             throwWhenStopped(stop);
@@ -127,7 +133,7 @@ void addNearSynonymMeaning(NativeSearchPlan& plan, const std::vector<NativeSearc
             });
         if (holds) {
             double& score = meaningScores[entry.id()];
-            score = std::max(score, kNearSynonymMeaning);
+            score = std::max(score, standInScore);
         }
     }
 }

@@ -102,6 +102,13 @@ TEST_F(NearSynonymMeaningTest, aHigherMeaningScoreIsKeptAndACancelledSearchStops
     addNearSynonymMeaning(plan, library, scores, stop.get_token());
     EXPECT_EQ(scores.at(library[0].id()), 0.9);
 
+    // A sound only the stand-in brings in goes no higher than the weakest the index answered with.
+    NativeSearchPlan weak = subjectPlan({"automobile"});
+    NativeSearchScores answered{{library[3].id(), 0.3}, {library[0].id(), 0.45}};
+    addNearSynonymMeaning(weak, library, answered, stop.get_token());
+    EXPECT_EQ(answered.at(library[0].id()), 0.45);
+    EXPECT_EQ(answered.at(library[5].id()), 0.3) << "the tagged Thing";
+
     stop.request_stop();
     NativeSearchPlan again = subjectPlan({"automobile"});
     NativeSearchScores none;
