@@ -11,15 +11,19 @@
 // For each model set the report gives recall at 10 (answers among the first 10 over min(10, answers)),
 // the mean reciprocal rank of the first answer, and how many queries find no answer at all:
 //   - the meaning part alone: every document scored as the semantic index scores it, no threshold;
-//   - the whole ranking: the library model's own search (query interpretation, semantic index with its
-//     threshold and floor, fusion with the name match), its rows as the Explorer shows them.
+//   - the index's answer: what the semantic index returned to the library model's own search (its
+//     threshold and floor applied), best score first;
+//   - the rows: the library model's own search (query interpretation, the index's answer, fusion with
+//     the name match, tiers), its rows as the Explorer shows them.
+// Then the queries whose index answer holds a relevant sound but whose rows hold none (the goal: none).
 // Then the trained model's time per query vector on this thread (OpenBLAS on one thread), and the time
 // of a first embedding pass over --documents sound names through the index, on the shared pool (run it
 // under taskset to choose the cores).
 //
-// Usage: SemanticSearchEvaluation [--queries <file>] [--documents <count>] [--floors <f,f,…>] [--model <folder>]
+// Usage: SemanticSearchEvaluation [--queries <file>] [--documents <count>] [--lifts <k²,k²,…>] [--model <folder>]
 //        <folder>...
-// --floors tries further score floors for the trained model with WordNet's words (for choosing its own).
+// --lifts tries other constant components for the trained model (k², see TextEmbedding.cpp; 0 is the
+// model's own cosines), with WordNet's words.
 
 #include "../tests/search/SearchLibraryFixture.h"
 #include "model/LibraryContent.h"
@@ -182,20 +186,36 @@ void addQuery(Scores& scores, const Query& query, const std::vector<Sound>& soun
     scores.unanswered += first ? 0 : 1;
 }
 
-// A sentence model with another floor for its scores.
-class FloorEmbedding final : public TextEmbedding {
+// The trained sentence model with another constant component than its own: its vector without the last
+// component (the model's), scaled to unit length, then lifted by `lift` (k²) as the model lifts it.
+class LiftedEmbedding final : public TextEmbedding {
 public:
-    FloorEmbedding(std::shared_ptr<const TextEmbedding> model, double floor)
+    LiftedEmbedding(std::shared_ptr<const TextEmbedding> model, double lift)
         : model_(std::move(model))
-        , floor_(floor) {}
+        , lift_(lift) {}
     std::size_t dimension() const override { return model_->dimension(); }
     std::int64_t revision() const override { return model_->revision(); }
-    std::optional<std::vector<double>> vector(std::string_view text) const override { return model_->vector(text); }
-    std::optional<double> scoreFloor(bool) const override { return floor_; }
+    std::optional<std::vector<double>> vector(std::string_view text) const override {
+        std::optional<std::vector<double>> vector = model_->vector(text);
+        if (!vector || vector->empty()) {
+            return vector;
+        }
+        vector->back() = 0;
+        double squares = 0;
+        for (const double value : *vector) {
+            squares += value * value;
+        }
+        const double scale = 1 / std::sqrt(squares * (1 + lift_));
+        for (double& value : *vector) {
+            value *= scale;
+        }
+        vector->back() = std::sqrt(lift_ / (1 + lift_));
+        return vector;
+    }
 
 private:
     std::shared_ptr<const TextEmbedding> model_;
-    double floor_;
+    double lift_;
 };
 
 struct ModelSet {
@@ -245,13 +265,28 @@ struct Library {
         }
     }
 
-    // The rows of a search as the Explorer shows them, as sound indices.
-    std::vector<std::size_t> search(const std::string& query, const std::unordered_map<std::string, std::size_t>& byID) {
+    // The rows of a search as the Explorer shows them, as sound indices; `answer` receives the semantic
+    // index's answer, best first (equal scores by sound id).
+    std::vector<std::size_t> search(const std::string& query, const std::unordered_map<std::string, std::size_t>& byID,
+                                    std::vector<std::size_t>& answer) {
         model->setQuery(query);
         if (auto meaning = model->startSemanticSearch(false)) {
             finish(*meaning);
         }
         queue.runPending();
+        answer.clear();
+        if (const auto scores = model->librarySearch().semanticScores) {
+            std::vector<std::pair<double, std::string>> ranked;
+            for (const auto& [id, score] : *scores) {
+                ranked.emplace_back(-score, id);
+            }
+            std::sort(ranked.begin(), ranked.end());
+            for (const auto& entry : ranked) {
+                if (const auto found = byID.find(entry.second); found != byID.end()) {
+                    answer.push_back(found->second);
+                }
+            }
+        }
         if (auto job = model->startInteractiveSearch(std::nullopt, true)) {
             finish(*job);
             queue.runPending();
@@ -326,18 +361,18 @@ int main(int argc, char** argv) {
     fs::path queryFile = fs::path(ZAV_BENCH_DATA_DIR) / "semantic-search-queries.tsv";
     std::size_t documentCount = 20'000;
     std::vector<fs::path> folders;
-    std::vector<double> floors; // further floors to try for the trained model with WordNet's words
+    std::vector<double> lifts; // further constant components to try for the trained model, with WordNet's words
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--queries" && i + 1 < argc) {
             queryFile = argv[++i];
         } else if (argument == "--documents" && i + 1 < argc) {
             documentCount = static_cast<std::size_t>(std::stoul(argv[++i]));
-        } else if (argument == "--floors" && i + 1 < argc) {
+        } else if (argument == "--lifts" && i + 1 < argc) {
             std::string list = std::string(argv[++i]) + ",";
             for (std::size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
                 if (comma > start) {
-                    floors.push_back(std::stod(list.substr(start, comma - start)));
+                    lifts.push_back(std::stod(list.substr(start, comma - start)));
                 }
             }
         } else if (argument == "--model" && i + 1 < argc) {
@@ -347,7 +382,8 @@ int main(int argc, char** argv) {
         }
     }
     if (folders.empty()) {
-        std::cerr << "usage: SemanticSearchEvaluation [--queries <file>] [--documents <count>] [--model <folder>] "
+        std::cerr << "usage: SemanticSearchEvaluation [--queries <file>] [--documents <count>] [--lifts <k²,…>] "
+                     "[--model <folder>] "
                      "<folder>...\n";
         return 2;
     }
@@ -384,18 +420,13 @@ int main(int argc, char** argv) {
     std::cout << status.explanation << "\n";
     std::vector<ModelSet> sets = {wordNet};
     if (status.trained) {
-        const auto floorText = [](std::optional<double> floor) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.2f", floor.value_or(-1));
-            return floor ? std::string(text) : std::string("usual");
-        };
-        sets.push_back({status.model + " + words, floor " + floorText(trainedSentence->scoreFloor(true)),
-                        trainedSentence, englishWordEmbedding()});
-        sets.push_back({status.model + " alone, floor " + floorText(trainedSentence->scoreFloor(false)),
-                        trainedSentence, nullptr});
-        for (const double floor : floors) {
-            sets.push_back({status.model + " + words, floor " + floorText(floor),
-                            std::make_shared<FloorEmbedding>(trainedSentence, floor), englishWordEmbedding()});
+        sets.push_back({status.model + " + words", trainedSentence, englishWordEmbedding()});
+        sets.push_back({status.model + " alone", trainedSentence, nullptr});
+        for (const double lift : lifts) {
+            char name[32];
+            std::snprintf(name, sizeof name, " + words, k\u00b2 %.3f", lift);
+            sets.push_back({status.model + name, std::make_shared<LiftedEmbedding>(trainedSentence, lift),
+                            englishWordEmbedding()});
         }
     }
 
@@ -433,19 +464,35 @@ int main(int argc, char** argv) {
             }
             addQuery(alone, query, sounds, ranked);
         }
-        // The whole ranking.
+        // The index's answer and the rows.
+        Scores answer;
         Scores whole;
         std::vector<int>& answered = answeredBy[set.name];
+        std::vector<std::string> lostInRows;
         for (const Query& query : queries) {
             const int before = whole.unanswered;
-            addQuery(whole, query, sounds, library.search(query.text, byID));
+            const int answerBefore = answer.unanswered;
+            std::vector<std::size_t> answerRanked;
+            addQuery(whole, query, sounds, library.search(query.text, byID, answerRanked));
+            addQuery(answer, query, sounds, answerRanked);
             answered.push_back(whole.unanswered == before ? 1 : 0);
+            if (answer.unanswered == answerBefore && whole.unanswered != before) {
+                lostInRows.push_back(query.text);
+            }
         }
         const auto n = static_cast<double>(queries.size());
         std::printf("%-44s %-14s %9.3f %7.3f %6d/%zu\n", set.name.c_str(), "meaning alone", alone.recall / n,
                     alone.reciprocalRank / n, alone.unanswered, queries.size());
-        std::printf("%-44s %-14s %9.3f %7.3f %6d/%zu\n", set.name.c_str(), "whole ranking", whole.recall / n,
+        std::printf("%-44s %-14s %9.3f %7.3f %6d/%zu\n", set.name.c_str(), "index answer", answer.recall / n,
+                    answer.reciprocalRank / n, answer.unanswered, queries.size());
+        std::printf("%-44s %-14s %9.3f %7.3f %6d/%zu\n", set.name.c_str(), "rows", whole.recall / n,
                     whole.reciprocalRank / n, whole.unanswered, queries.size());
+        std::string lost;
+        for (const std::string& text : lostInRows) {
+            lost += " \"" + text + "\"";
+        }
+        std::printf("%-44s %zu queries with an answer in the index and no row%s\n", set.name.c_str(), lostInRows.size(),
+                    lost.c_str());
     }
     for (const auto& [name, answered] : answeredBy) {
         if (name == wordNet.name) {
@@ -457,7 +504,7 @@ int main(int argc, char** argv) {
                 lost.push_back(queries[q].text);
             }
         }
-        std::cout << name << ": " << lost.size() << " queries that WordNet answered are lost";
+        std::cout << name << ": " << lost.size() << " queries that WordNet's rows answered are lost in the rows";
         for (const std::string& text : lost) {
             std::cout << " \"" << text << "\"";
         }

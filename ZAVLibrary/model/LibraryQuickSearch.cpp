@@ -10,6 +10,7 @@
 #include "platform/ThreadPool.h"
 #include "search/NativeQueryInterpretation.h"
 #include "search/NativeSearchConfiguration.h"
+#include "search/NearSynonymMeaning.h"
 #include "search/ResultOrdering.h"
 
 #include <algorithm>
@@ -75,20 +76,26 @@ NativeSearchRows titleOrderRows(std::span<const NativeSearchEntry> entries, int 
 NativeSearchResultSets LibrarySmartSearch::computeQuickRows(const QuickSearch& search,
                                                             const LibrarySearch::SharedEntries& entries,
                                                             const NativeSearchTable* table,
-                                                            const NativeSearchScores& meaning,
+                                                            std::optional<NativeSearchScores> meaning,
                                                             const NativeAudioSearch::Assessment* assessment,
                                                             const std::stop_token& stop) {
     static const NativeSearchSelection scope = NativeSearchSelection::neutral();
     static const NativeSearchScores noScores;
     static const LibrarySearch::TranslationRules noRules;
-    const NativeQueryInterpretation byMeaningPlan =
+    NativeQueryInterpretation byMeaningPlan =
         interpretTranslatedQuery(search.query, search.expandedQuery, *search.configuration, noRules);
+    // As in the Explorer: once the meaning search answered, sounds holding a near-synonym of a query word
+    // join its scores.
+    if (meaning) {
+        addNearSynonymMeaning(byMeaningPlan.plan, *entries, *meaning, stop);
+    }
     const SoundIDList& audioScope = *search.audioValidIDs;
     // The rows point into the shared entries; the cut rows share them too.
     NativeSearchRankingEnvironment environment;
     environment.entries = entries;
     environment.table = table;
-    NativeSearchRows byMeaning = computeSearchRows(*entries, byMeaningPlan.plan, meaning, scope, assessment,
+    NativeSearchRows byMeaning = computeSearchRows(*entries, byMeaningPlan.plan, meaning ? *meaning : noScores,
+                                                   scope, assessment,
                                                    audioScope, true, stop, environment);
     if (stop.stop_requested()) {
         throw CancellationError();
@@ -184,7 +191,7 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
         if (prepared->titleOrder) {
             result = std::move(prepared->titleOrder);
         } else {
-            NativeSearchScores meaning;
+            std::optional<NativeSearchScores> meaning;
             std::optional<NativeAudioSearch::Assessment> assessment;
             if (documents) {
                 const NativeQueryInterpretation& interpretation = prepared->interpretation;
@@ -219,7 +226,7 @@ LibrarySmartSearch::quickSearchRows(std::weak_ptr<LibraryModelContext> weakModel
                     assessment->readFor(search->entries, &ThreadPool::shared());
                 }
                 const NativeSearchTable* table = prepared->scoped ? nullptr : search->table.get();
-                return computeQuickRows(*search, entries, table, meaning, assessment ? &*assessment : nullptr,
+                return computeQuickRows(*search, entries, table, std::move(meaning), assessment ? &*assessment : nullptr,
                                         stop);
             };
             result = co_await runOn(*background, std::move(rank));

@@ -270,11 +270,12 @@ private:
     static Task<NativeSemanticIndex::Result> searchDocuments(std::shared_ptr<NativeSemanticIndex> index,
                                                              std::string text, SharedDocuments documents,
                                                              Executor* background);
-    // `table` is the table of exactly `entries`, or none.
+    // `table` is the table of exactly `entries`, or none; `meaning` the meaning index's scores, none when
+    // the meaning search did not run.
     static NativeSearchResultSets computeQuickRows(const QuickSearch& search,
                                                    const std::shared_ptr<const std::vector<NativeSearchEntry>>& entries,
                                                    const NativeSearchTable* table,
-                                                   const NativeSearchScores& meaning,
+                                                   std::optional<NativeSearchScores> meaning,
                                                    const NativeAudioSearch::Assessment* assessment,
                                                    const std::stop_token& stop);
     // The number of characters (code points) of a UTF-8 word.

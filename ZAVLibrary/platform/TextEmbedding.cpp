@@ -629,9 +629,25 @@ private:
     std::int64_t revision_;
 };
 
-// A trained sentence model (SentenceEncoder) as the sentence embedding: construction 2, so that no
-// revision of it meets one of WordNet's; the low bits follow the model's files.
-constexpr std::int64_t trainedSentenceConstruction = 2;
+// A trained sentence model (SentenceEncoder) as the sentence embedding: construction 3 (2 had no lift, see
+// below), so that no revision of it meets one of WordNet's or an earlier one's; the low bits follow the
+// model's files.
+constexpr std::int64_t trainedSentenceConstruction = 3;
+
+// The trained model's cosines of related sound names sit far lower than those the meaning search's floors
+// (0.44 with a word part, 0.34 without) and its window were set for. A constant component added before
+// the unit scaling moves every cosine c of two of its vectors to (c + k²) / (1 + k²). With k² = 1.25 the
+// floor with WordNet's word part answers as many queries as a floor of 0.20 on the model's own cosines
+// did, the best of the values tried on recorded game sounds (bench/SemanticSearchEvaluation --lifts).
+constexpr double trainedCosineLift = 1.25; // k²
+
+// The model's unit vector with the constant component, scaled to unit length again.
+std::vector<double> liftedOntoSearchScale(const std::vector<float>& values) {
+    std::vector<double> lifted(values.begin(), values.end());
+    lifted.push_back(std::sqrt(trainedCosineLift));
+    normalize(lifted);
+    return lifted;
+}
 
 class TrainedSentenceModel final : public TextEmbedding {
 public:
@@ -639,21 +655,15 @@ public:
         : encoder_(std::move(encoder))
         , revision_(revisionFor(trainedSentenceConstruction, encoder_.fingerprint(), 0x54)) {}
 
-    std::size_t dimension() const override { return encoder_.dimension(); }
+    std::size_t dimension() const override { return encoder_.dimension() + 1; }
     std::int64_t revision() const override { return revision_; }
-    // The trained model's cosines of related sound names sit lower than the usual floors (0.44 with a word
-    // part, 0.34 without) expect: measured on recorded game sounds (bench/SemanticSearchEvaluation), 0.20
-    // with WordNet's word part lets the meaning search answer where the usual floor left it mute, with no
-    // query lost; without the word part the floor keeps the usual ratio.
-    std::optional<double> scoreFloor(bool withWordPart) const override { return withWordPart ? 0.20 : 0.15; }
     // No vector for a text without a single piece (empty, blanks, punctuation dropped by cleaning): the
     // model would place the bare class and separator tokens somewhere, which means nothing.
     std::optional<std::vector<double>> vector(std::string_view text) const override {
         if (encoder_.tokenizer().encode(text, 3).size() < 3) {
             return std::nullopt;
         }
-        const std::vector<float> values = encoder_.encode(text);
-        return std::vector<double>(values.begin(), values.end());
+        return liftedOntoSearchScale(encoder_.encode(text));
     }
 
 private:

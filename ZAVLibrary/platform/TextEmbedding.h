@@ -22,12 +22,6 @@ public:
     virtual std::int64_t revision() const = 0;
     // The vector of a text, or none when the model has nothing for it. Safe from any thread.
     virtual std::optional<std::vector<double>> vector(std::string_view text) const = 0;
-    // The lowest meaning score worth showing with this sentence model (with or without a word part), for a
-    // model whose similarities sit lower than those the search's usual floors were set for; none: those.
-    virtual std::optional<double> scoreFloor(bool withWordPart) const {
-        static_cast<void>(withWordPart);
-        return std::nullopt;
-    }
 };
 
 // The English word and sentence embeddings of this machine, loaded on first use and shared. The word

@@ -180,6 +180,10 @@ Placement placeInTier(std::size_t index, const NativeSearchEntry& entry, int tex
             placement.tier = 1;
         } else if (heard && context.audioScope.size() < 8) {
             placement.tier = 1;
+        } else if (meaningScored) {
+            // The meaning index answered with this sound though no word of the query names it: it is
+            // listed among the similar sounds rather than lost, as the sound index's answers are.
+            placement.tier = 1;
         } else {
             return {};
         }

@@ -197,8 +197,7 @@ selectScoresByIndex(std::vector<std::pair<std::size_t, double>> records,
     for (const auto& record : records) {
         best = std::max(best, record.second);
     }
-    const double threshold =
-        std::max(best - kThresholdWindow, floor);
+    const double threshold = std::max(best - kThresholdWindow, floor);
     std::erase_if(records, [threshold](const auto& record) { return !(record.second >= threshold); });
     std::sort(records.begin(), records.end(), [&documents](const auto& a, const auto& b) {
         if (a.second != b.second) {
@@ -530,8 +529,8 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
             records.emplace_back(k, scores[k]);
         }
     }
-    const double floor = sentenceModel->scoreFloor(withWords).value_or(withWords ? kFloorWithWords : kFloorWithoutWords);
-    co_return Result{true, selectScoresByIndex(std::move(records), documents, floor)};
+    co_return Result{true, selectScoresByIndex(std::move(records), documents,
+                                               withWords ? kFloorWithWords : kFloorWithoutWords)};
 }
 
 void NativeSemanticIndex::load() {

@@ -5,6 +5,7 @@
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchPlan.h"
 #include "search/RankingWordParts.h"
+#include "search/SearchWords.h"
 
 #include <algorithm>
 #include <string>
@@ -101,11 +102,23 @@ void addNearSynonymMeaning(NativeSearchPlan& plan, const std::vector<NativeSearc
             if (sharesSynset(senses.chief, meant) || sharesSynset(senses.broader, meant)) {
                 standIns.insert(word);
                 plan.alternatives[asked[place].first].insert(std::string(word));
+                // Coverage finds an alternative in a sound's texts by its word pattern.
+                if (!plan.wordPatterns.contains(word)) {
+                    if (auto pattern = wordPattern(word)) {
+                        plan.wordPatterns.insert(std::move(*pattern));
+                    }
+                }
             }
         }
     }
     if (standIns.empty()) {
         return;
+    }
+    // Below every sound the meaning index answered with: the index weighed the whole query, a stand-in
+    // one word of it.
+    double standInScore = kNearSynonymMeaning;
+    for (const auto& [id, score] : meaningScores) {
+        standInScore = std::min(standInScore, score);
     }
     for (std::size_t index = 0; index < entries.size(); ++index) {
         if (index % kCancellationStride == 0) {
@@ -120,7 +133,7 @@ void addNearSynonymMeaning(NativeSearchPlan& plan, const std::vector<NativeSearc
             });
         if (holds) {
             double& score = meaningScores[entry.id()];
-            score = std::max(score, kNearSynonymMeaning);
+            score = std::max(score, standInScore);
         }
     }
 }

@@ -19,7 +19,8 @@ struct NativeSearchPlan;
 // those texts that are its near-synonyms by their word senses (one of a word's two chief senses is one of
 // the query word's three chief senses, or lies right below one: a kind of it, "puppy" for "dog") become
 // its alternatives in the plan, so that they cover it; and every sound holding one gets a meaning score
-// of `kNearSynonymMeaning` unless the meaning index gave it more. Nothing changes without word senses,
+// of `kNearSynonymMeaning`, or the lowest score of the meaning index's answer when that is lower, unless
+// the meaning index gave it more. Nothing changes without word senses,
 // in keyword and name modes, or when every subject word is spelled in the library. Fails only with the
 // cancellation error (looked at every 256 entries).
 inline constexpr double kNearSynonymMeaning = 0.5;

@@ -106,6 +106,9 @@ RankingWordQuery::RankingWordQuery(const NativeSearchPlan& plan, const SoundClas
     for (const std::string& word : plan.subjectWords) {
         const std::set<int> classes = vocabulary.classesForWord(word);
         subjectClasses_.insert(classes.begin(), classes.end());
+        if (const auto synonyms = plan.alternatives.find(word); synonyms != plan.alternatives.end()) {
+            subjectSynonyms_.insert(synonyms->second.begin(), synonyms->second.end());
+        }
     }
 }
 
@@ -402,7 +405,10 @@ std::uint8_t RankingWordQuery::wordFacts(std::string_view word, Memo& memo) cons
     if (const auto known = memo.words.find(word); known != memo.words.end()) {
         return known->second;
     }
-    std::uint8_t facts = plan_.subjectWords.contains(word) ? WordFact::subjectWord : 0;
+    // The vocabulary may put a word and its synonym in different groups ("laugh" with the voices,
+    // "laughter" alone); the synonym tables say they name the same thing.
+    std::uint8_t facts =
+        plan_.subjectWords.contains(word) || subjectSynonyms_.contains(word) ? WordFact::subjectWord : 0;
     const std::set<int> classes = vocabulary_.classesForWord(word);
     if (!classes.empty()) {
         facts |= WordFact::grouped;

@@ -144,6 +144,8 @@ private:
     std::set<int> queryGroups_;
     // Vocabulary conflicts.
     std::set<int> subjectClasses_;
+    // The synonyms of the subject words: a sound named by one names what the query asks for.
+    std::set<std::string, std::less<>> subjectSynonyms_;
     // The facts of each slice's words and folder lists, by their numbers there, shared by the threads
     // (made by the first thread to judge a sound of the slice; 0 until found, else the facts | kKnownFacts).
     struct SliceFacts {

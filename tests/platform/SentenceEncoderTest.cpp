@@ -133,17 +133,41 @@ TEST_F(TrainedSentenceModelTest, theSentenceEmbeddingIsTheTrainedModelUnlessItIs
     setTrainedSentenceModelAbsentForTesting(false);
     const auto trained = englishSentenceEmbedding();
     ASSERT_NE(trained, nullptr);
-    EXPECT_EQ(trained->dimension(), encoder->dimension());
+    EXPECT_EQ(trained->dimension(), encoder->dimension() + 1) << "the model's vector and a constant component";
     const SentenceModelStatus status = englishSentenceModelStatus();
     EXPECT_TRUE(status.trained);
     EXPECT_EQ(status.model, "all-MiniLM-L6-v2");
     EXPECT_NE(status.explanation.find("model hub's cache"), std::string::npos) << status.explanation;
-    const auto vector = trained->vector("crowd cheering");
-    ASSERT_TRUE(vector.has_value());
-    const std::vector<float> direct = encoder->encode("crowd cheering");
-    for (std::size_t k = 0; k < direct.size(); ++k) {
-        EXPECT_FLOAT_EQ(static_cast<float>((*vector)[k]), direct[k]);
+    // Every cosine c of the model's own vectors becomes (c + k²) / (1 + k²): one line through (1, 1) for
+    // every pair of texts, below the diagonal, so that related names reach the search's floors.
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"crowd cheering", "applause"}, {"laughter", "laugh"}, {"insect", "bee"}, {"goodbye", "rain on a roof"}};
+    std::optional<double> slope;
+    for (const auto& [first, second] : pairs) {
+        const auto a = trained->vector(first);
+        const auto b = trained->vector(second);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->size(), trained->dimension());
+        const std::vector<float> rawA = encoder->encode(first);
+        const std::vector<float> rawB = encoder->encode(second);
+        double lifted = 0, raw = 0, squares = 0;
+        for (std::size_t k = 0; k < a->size(); ++k) {
+            lifted += (*a)[k] * (*b)[k];
+            squares += (*a)[k] * (*a)[k];
+        }
+        for (std::size_t k = 0; k < rawA.size(); ++k) {
+            raw += static_cast<double>(rawA[k]) * rawB[k];
+        }
+        EXPECT_NEAR(squares, 1.0, 1e-6) << first;
+        EXPECT_GT(lifted, raw) << first << " / " << second;
+        const double pairSlope = (1 - lifted) / (1 - raw);
+        if (slope) {
+            EXPECT_NEAR(pairSlope, *slope, 1e-4) << first << " / " << second;
+        }
+        slope = pairSlope;
     }
+    EXPECT_GT(*slope, 0.0);
+    EXPECT_LT(*slope, 1.0);
 
     // Without it WordNet's answers, under another revision, so that the index's cache is rebuilt.
     setTrainedSentenceModelAbsentForTesting(true);

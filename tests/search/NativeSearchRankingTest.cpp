@@ -129,6 +129,49 @@ TEST(NativeSearchRanking, meaningCandidatesAloneAreNoCloseMatch) {
     EXPECT_FALSE(rows.closeMatch);
 }
 
+// In a blended ranking a sound that only the meaning index answered with (no word of the query in its
+// texts, no sound evidence) is listed after the close matches, as a similar sound.
+TEST(NativeSearchRanking, blendedMeaningAnswersAreSimilarSounds) {
+    const std::vector<NativeSearchEntry> entries = {entry("Pack/Bee.wav"), entry("Pack/Door Slam.wav"),
+                                                    entry("Pack/Insect Wings.wav"), entry("Pack/Rain.wav")};
+    const NativeSearchPlan p = subjectPlan({"insect"});
+    const NativeSearchScores meaning{{named(entries, "Bee").id(), 0.45}};
+    NativeSearchRows rows = rank(entries, p, meaning);
+    EXPECT_EQ(names(rows), (IDs{"Insect Wings", "Bee"})) << "the named sound first, then the meaning's";
+    EXPECT_EQ(rows.matchCount, 1);
+    EXPECT_EQ(rows.similarCount, 1);
+    EXPECT_EQ(rows.reasons.at(named(entries, "Bee").id()), IDs{"Meaning"});
+
+    // Alone, it is listed without a close match; a sound of another kind by the vocabulary stays out.
+    const std::vector<NativeSearchEntry> alone = {entries[0], entries[1], entries[3]};
+    rows = rank(alone, p, meaning);
+    EXPECT_EQ(names(rows), IDs{"Bee"});
+    EXPECT_FALSE(rows.closeMatch);
+    EXPECT_EQ(rows.similarCount, 1);
+    const std::vector<NativeSearchEntry> dogs = {entry("Pack/Dog Bark.wav"), entry("Pack/Rifle.wav")};
+    const NativeSearchScores dogMeaning{{dogs[0].id(), 0.5}, {dogs[1].id(), 0.5}};
+    EXPECT_EQ(names(rank(dogs, subjectPlan({"gun"}), dogMeaning)), IDs{"Rifle"})
+        << "the dog's words name another kind than the query's";
+}
+
+// The vocabulary may put a word and its synonym in different groups; a sound named by a synonym of the
+// query word is not of another kind.
+TEST(NativeSearchRanking, aSynonymOfTheQueryWordIsNoVocabularyConflict) {
+    static const SoundClassVocabulary vocabulary({{"laughter"}, {"belly", "laugh"}, {"voice", "laugh", "scream"}});
+    const std::vector<NativeSearchEntry> entries = {entry("Voices/Laugh.wav"), entry("Voices/Scream.wav")};
+    NativeSearchPlan p = subjectPlan({"laughter"});
+    const NativeSearchScores meaning{{entries[0].id(), 0.3}, {entries[1].id(), 0.3}};
+    NativeSearchRankingEnvironment withVocabulary;
+    withVocabulary.vocabulary = &vocabulary;
+    auto ranked = [&] {
+        return names(computeSearchRows(entries, p, meaning, {}, nullptr, *SoundIDList::of({}), true, {},
+                                       withVocabulary));
+    };
+    EXPECT_EQ(ranked(), IDs{}) << "without the synonym both sounds' words name other kinds";
+    p.alternatives["laughter"] = {"laugh"};
+    EXPECT_EQ(ranked(), IDs{"Laugh"});
+}
+
 TEST(NativeSearchRanking, nameModeKeepsOnlySoundsWithEveryWordInTheName) {
     const std::vector<NativeSearchEntry> entries = {entry("Pack/Trapdoor Slam.wav"),
                                                     entry("Pack/Slam.wav", "door"), entry("Pack/Door.wav")};
@@ -611,8 +654,19 @@ TEST(NativeSearchRanking, theWordTestsPreparedForAQueryAnswerAsThePlainOnes) {
                         EXPECT_EQ(words.kindConflicts(e.kind, {}),
                                   kindConflictsWithQuery(e.kind, {}, p, vocabulary))
                             << where();
+                        // A word that is a synonym of a subject word counts as the subject word.
+                        const std::vector<std::string> soundWords = folderAndNameWords(e);
+                        const bool namesASynonym =
+                            std::any_of(soundWords.begin(), soundWords.end(), [&](const std::string& word) {
+                                return std::any_of(p.subjectWords.begin(), p.subjectWords.end(),
+                                                   [&](const std::string& subject) {
+                                                       const auto found = p.alternatives.find(subject);
+                                                       return found != p.alternatives.end() &&
+                                                              found->second.contains(word);
+                                                   });
+                            });
                         const bool vocabularyConflict =
-                            vocabulary.vocabularyConflict(folderAndNameWords(e), p.subjectWords);
+                            !namesASynonym && vocabulary.vocabularyConflict(soundWords, p.subjectWords);
                         EXPECT_EQ(words.vocabularyConflict(e, memos[v]), vocabularyConflict) << where();
                         const auto position = static_cast<std::size_t>(&e - entries.data());
                         EXPECT_EQ(words.vocabularyConflict(tableMemos[v], *table, position),

@@ -36,13 +36,8 @@ public:
 
     void set(const std::string& text, std::vector<double> vector) { table_[text] = std::move(vector); }
     void setRevision(std::int64_t revision) { revision_ = revision; }
-    void setScoreFloor(std::optional<double> floor) { floor_ = floor; }
 
     std::size_t dimension() const override { return dimension_; }
-    std::optional<double> scoreFloor(bool withWordPart) const override {
-        // A floor of the model's own; without the word part, half of it (to tell the two apart).
-        return floor_ && !withWordPart ? std::optional<double>(*floor_ / 2) : floor_;
-    }
     std::int64_t revision() const override { return revision_; }
     std::optional<std::vector<double>> vector(std::string_view text) const override {
         std::lock_guard lock(mutex_);
@@ -75,7 +70,6 @@ public:
 private:
     std::size_t dimension_;
     std::int64_t revision_;
-    std::optional<double> floor_;
     std::map<std::string, std::vector<double>> table_;
     mutable std::mutex mutex_;
     mutable std::map<std::string, int> lookups_;
@@ -326,24 +320,6 @@ TEST_F(NativeSemanticIndexTest, theFloorDependsOnTheWordModel) {
         const auto result = search(*index, "query", documents);
         EXPECT_TRUE(result.available);
         EXPECT_TRUE(result.scores.empty()) << "with a word model the floor is 0.44";
-    }
-    // A sentence model whose scores sit lower brings its own floor; the window below the best still holds.
-    sentence->setScoreFloor(0.30);
-    for (const bool withWords : {true, false}) {
-        wordAbsent = !withWords;
-        auto index = makeIndex(std::nullopt);
-        const auto result = search(*index, "query", documents);
-        EXPECT_EQ(result.scores.size(), 1u) << withWords;
-        EXPECT_TRUE(result.scores.contains("w")) << withWords << ": 0.40 and 0.375 pass the model's floor";
-    }
-    sentence->setScoreFloor(0.50);
-    {
-        wordAbsent = true;
-        auto index = makeIndex(std::nullopt);
-        EXPECT_EQ(search(*index, "query", documents).scores.size(), 1u) << "without words the floor is 0.25";
-        wordAbsent = false;
-        auto withWords = makeIndex(std::nullopt);
-        EXPECT_TRUE(search(*withWords, "query", documents).scores.empty()) << "0.40 is below the model's 0.50";
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/TextEmbedding.h"
 #include "search/NativeSearchEntry.h"
 #include "search/NativeSearchPlan.h"
+#include "search/RankingWordTests.h"
 
 #include "RankingTestSupport.h"
 
@@ -64,6 +65,12 @@ TEST_F(NearSynonymMeaningTest, aSynonymOrAKindOfTheWordStandsInForIt) {
         EXPECT_EQ(found, test.found);
         ASSERT_TRUE(plan.alternatives.contains(test.query));
         EXPECT_TRUE(plan.alternatives.at(test.query).contains(test.standIn));
+        // The stand-in covers the query word in the sounds that hold it.
+        for (const auto& one : library) {
+            if (std::find(test.found.begin(), test.found.end(), one.item.name) != test.found.end()) {
+                EXPECT_TRUE(wordCoverage(one.fields, plan).complete()) << one.item.name;
+            }
+        }
     }
 }
 
@@ -94,6 +101,13 @@ TEST_F(NearSynonymMeaningTest, aHigherMeaningScoreIsKeptAndACancelledSearchStops
     NativeSearchScores scores{{library[0].id(), 0.9}};
     addNearSynonymMeaning(plan, library, scores, stop.get_token());
     EXPECT_EQ(scores.at(library[0].id()), 0.9);
+
+    // A sound only the stand-in brings in goes no higher than the weakest the index answered with.
+    NativeSearchPlan weak = subjectPlan({"automobile"});
+    NativeSearchScores answered{{library[3].id(), 0.3}, {library[0].id(), 0.45}};
+    addNearSynonymMeaning(weak, library, answered, stop.get_token());
+    EXPECT_EQ(answered.at(library[0].id()), 0.45);
+    EXPECT_EQ(answered.at(library[5].id()), 0.3) << "the tagged Thing";
 
     stop.request_stop();
     NativeSearchPlan again = subjectPlan({"automobile"});
