@@ -694,10 +694,12 @@ std::uint64_t weightsDigest(const std::filesystem::path& weights) {
     const std::filesystem::path resolved = std::filesystem::canonical(weights, error);
     const std::filesystem::path file = error ? weights : resolved;
     const std::string name = file.filename().string();
+    // The 64 hexadecimal digits folded into 64 bits.
     const auto hexValue = [](std::string_view hex) {
         std::uint64_t value = 0;
-        for (const char c : hex) {
-            value = (value << 4) | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+        for (std::size_t i = 0; i < hex.size(); ++i) {
+            const auto digit = static_cast<std::uint64_t>(hex[i] <= '9' ? hex[i] - '0' : hex[i] - 'a' + 10);
+            value ^= digit << (4 * (15 - i % 16));
         }
         return value;
     };
@@ -706,7 +708,7 @@ std::uint64_t weightsDigest(const std::filesystem::path& weights) {
                                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
                            });
     if (isHubBlob) {
-        return hexValue(std::string_view(name).substr(0, 16));
+        return hexValue(name);
     }
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     const auto modified = std::filesystem::last_write_time(file, error).time_since_epoch().count();
@@ -721,7 +723,7 @@ std::uint64_t weightsDigest(const std::filesystem::path& weights) {
     }
     std::uint64_t digest = 0;
     try {
-        digest = hexValue(hexEncodeDigest(sha256OfFile(file)).substr(0, 16));
+        digest = hexValue(hexEncodeDigest(sha256OfFile(file)));
     } catch (const std::exception&) {
         return 0; // the encoder read the file a moment ago; a digest that fails now leaves the layout's revision
     }
