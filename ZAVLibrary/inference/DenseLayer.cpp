@@ -23,11 +23,6 @@ constexpr std::size_t kChunkRows = 192;
 #define ZAV_AVX2 __attribute__((target("avx2,fma")))
 #define ZAV_AVX512 __attribute__((target("avx512f")))
 
-const bool wideUnits = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
-}();
-
 // out[rows × columns] (rows ≤ kWideBlockRows, columns ≤ 32) of one wide panel, as panelBlockAvx2.
 template <std::size_t Rows>
 ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const float* panel, std::size_t inputs,
@@ -180,7 +175,7 @@ DenseLayer::DenseLayer(const Tensor& weight, const Tensor& bias) {
 DenseLayer::DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs)
     : inputs_(inputs)
     , outputs_(outputs)
-    , panelWidth_(wideUnits ? kWidePanel : kPanel) {
+    , panelWidth_(hasWideVectorUnits() ? kWidePanel : kPanel) {
     const std::size_t width = panelWidth_;
     const std::size_t panels = (outputs + width - 1) / width;
     packed_ = FloatBuffer(panels * inputs * width, true);

@@ -1,6 +1,7 @@
 #include "inference/VectorMath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <immintrin.h>
 
@@ -173,19 +174,32 @@ ZAV_AVX2 void scaleInPlaceAvx2(float* values, std::size_t count, float factor) {
     }
 }
 
-const bool vectorUnits = [] {
+const bool processorHasVectorUnits = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }();
+const bool processorHasWideUnits = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+std::atomic<VectorUnits> chosenUnits{VectorUnits::automatic};
 
 } // namespace
 
 bool hasVectorUnits() {
-    return vectorUnits;
+    return processorHasVectorUnits && chosenUnits.load(std::memory_order_relaxed) != VectorUnits::portable;
+}
+
+bool hasWideVectorUnits() {
+    return processorHasWideUnits && chosenUnits.load(std::memory_order_relaxed) == VectorUnits::automatic;
+}
+
+void useVectorUnitsForTesting(VectorUnits units) {
+    chosenUnits.store(units);
 }
 
 float dot(const float* a, const float* b, std::size_t count) {
-    if (vectorUnits) {
+    if (hasVectorUnits()) {
         return dotAvx2(a, b, count);
     }
     float total = 0;
@@ -196,7 +210,7 @@ float dot(const float* a, const float* b, std::size_t count) {
 }
 
 void addScaled(float alpha, const float* x, float* y, std::size_t count) {
-    if (vectorUnits) {
+    if (hasVectorUnits()) {
         addScaledAvx2(alpha, x, y, count);
         return;
     }
@@ -206,7 +220,7 @@ void addScaled(float alpha, const float* x, float* y, std::size_t count) {
 }
 
 void addInPlace(const float* x, float* y, std::size_t count) {
-    if (vectorUnits) {
+    if (hasVectorUnits()) {
         addInPlaceAvx2(x, y, count);
         return;
     }
@@ -216,7 +230,7 @@ void addInPlace(const float* x, float* y, std::size_t count) {
 }
 
 void expInPlace(float* values, std::size_t count) {
-    if (vectorUnits) {
+    if (hasVectorUnits()) {
         expInPlaceAvx2(values, count);
         return;
     }
@@ -226,7 +240,7 @@ void expInPlace(float* values, std::size_t count) {
 }
 
 void geluInPlace(float* values, std::size_t count) {
-    if (vectorUnits) {
+    if (hasVectorUnits()) {
         geluInPlaceAvx2(values, count);
         return;
     }
@@ -236,14 +250,14 @@ void geluInPlace(float* values, std::size_t count) {
 }
 
 float largest(const float* values, std::size_t count) {
-    if (vectorUnits) {
+    if (hasVectorUnits()) {
         return largestAvx2(values, count);
     }
     return *std::max_element(values, values + count);
 }
 
 float sum(const float* values, std::size_t count) {
-    if (vectorUnits) {
+    if (hasVectorUnits()) {
         return sumAvx2(values, count);
     }
     float total = 0;
@@ -254,7 +268,7 @@ float sum(const float* values, std::size_t count) {
 }
 
 void scaleInPlace(float* values, std::size_t count, float factor) {
-    if (vectorUnits) {
+    if (hasVectorUnits()) {
         scaleInPlaceAvx2(values, count, factor);
         return;
     }

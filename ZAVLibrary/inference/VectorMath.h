@@ -8,6 +8,13 @@ namespace zav::inference {
 
 // Whether the AVX2 and FMA paths run on this processor.
 bool hasVectorUnits();
+// Whether the AVX-512 paths run (dense layers made from now on pack for them).
+bool hasWideVectorUnits();
+
+// The widest vector units the paths use: the processor's best, or narrower ones, so that a test checks
+// every path on one machine. Any thread; layers made before keep the panels they packed.
+enum class VectorUnits { automatic, avx2, portable };
+void useVectorUnitsForTesting(VectorUnits units);
 
 // Σ a[i]·b[i]
 float dot(const float* a, const float* b, std::size_t count);

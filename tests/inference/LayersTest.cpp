@@ -53,120 +53,100 @@ void expectClose(const std::vector<float>& mine, const nlohmann::json& theirs, d
 }
 
 // Each layer kind against PyTorch on seeded random inputs, in shapes that reach every edge of the kernels:
-// single rows, rows past a block of the kernel, outputs past a panel, inputs of odd width.
-TEST(InferenceLayers, eachLayerKindAgreesWithPyTorch) {
+// single rows, rows past a block of the kernel, outputs past a panel, inputs of odd width; on every path
+// this processor runs (AVX-512, AVX2, portable).
+TEST(InferenceLayers, eachLayerKindAgreesWithPyTorchOnEveryPath) {
     std::mt19937 random(11);
     nlohmann::json request;
     struct DenseCase {
         std::size_t rows, inputs, outputs;
         bool gelu;
+        std::vector<float> in, weight, bias;
     };
-    const std::vector<DenseCase> denseCases = {{1, 7, 1, false},    {5, 64, 17, false},  {13, 384, 33, true},
-                                               {100, 33, 100, false}, {8, 384, 1152, false}, {25, 96, 64, true}};
-    std::vector<std::vector<float>> denseOut;
-    for (const DenseCase& c : denseCases) {
-        const auto in = randomValues(c.rows * c.inputs, random);
-        const auto weight = randomValues(c.outputs * c.inputs, random, 0.1f);
-        const auto bias = randomValues(c.outputs, random);
-        request["dense"].push_back({{"in", in}, {"rows", c.rows}, {"inputs", c.inputs}, {"outputs", c.outputs},
-                                    {"weight", weight}, {"bias", bias}, {"gelu", c.gelu}});
-        const DenseLayer layer(weight.data(), bias.data(), c.inputs, c.outputs);
-        std::vector<float> out(c.rows * c.outputs);
-        layer.apply(in.data(), c.rows, out.data(), c.gelu ? Activation::gelu : Activation::none);
-        denseOut.push_back(std::move(out));
+    std::vector<DenseCase> denseCases = {{1, 7, 1, false, {}, {}, {}},      {5, 64, 17, false, {}, {}, {}},
+                                         {13, 384, 33, true, {}, {}, {}},   {100, 33, 100, false, {}, {}, {}},
+                                         {8, 384, 1152, false, {}, {}, {}}, {25, 96, 64, true, {}, {}, {}}};
+    for (DenseCase& c : denseCases) {
+        c.in = randomValues(c.rows * c.inputs, random);
+        c.weight = randomValues(c.outputs * c.inputs, random, 0.1f);
+        c.bias = randomValues(c.outputs, random);
+        request["dense"].push_back({{"in", c.in}, {"rows", c.rows}, {"inputs", c.inputs}, {"outputs", c.outputs},
+                                    {"weight", c.weight}, {"bias", c.bias}, {"gelu", c.gelu}});
     }
 
     struct NormCase {
         std::size_t rows, width;
         float epsilon;
         bool residual;
+        std::vector<float> x, added, gain, bias;
     };
-    const std::vector<NormCase> normCases = {{1, 4, 1e-12f, false}, {7, 384, 1e-12f, true}, {3, 31, 1e-5f, false}};
-    std::vector<std::vector<float>> normOut;
-    for (const NormCase& c : normCases) {
-        auto x = randomValues(c.rows * c.width, random, 3.0f, 2.0f);
-        const auto residual = randomValues(c.rows * c.width, random);
-        const auto gain = randomValues(c.width, random, 0.2f, 1.0f);
-        const auto bias = randomValues(c.width, random, 0.2f);
-        nlohmann::json entry = {{"x", x}, {"rows", c.rows}, {"width", c.width}, {"gain", gain}, {"bias", bias},
+    std::vector<NormCase> normCases = {{1, 4, 1e-12f, false, {}, {}, {}, {}},
+                                       {7, 384, 1e-12f, true, {}, {}, {}, {}},
+                                       {3, 31, 1e-5f, false, {}, {}, {}, {}}};
+    for (NormCase& c : normCases) {
+        c.x = randomValues(c.rows * c.width, random, 3.0f, 2.0f);
+        c.added = randomValues(c.rows * c.width, random);
+        c.gain = randomValues(c.width, random, 0.2f, 1.0f);
+        c.bias = randomValues(c.width, random, 0.2f);
+        nlohmann::json entry = {{"x", c.x}, {"rows", c.rows}, {"width", c.width}, {"gain", c.gain}, {"bias", c.bias},
                                 {"epsilon", c.epsilon}};
         if (c.residual) {
-            entry["residual"] = residual;
+            entry["residual"] = c.added;
         }
         request["norm"].push_back(entry);
-        const auto w = static_cast<std::int64_t>(c.width);
-        const LayerNorm norm(Tensor({w}, gain), Tensor({w}, bias), c.epsilon);
-        if (c.residual) {
-            norm.applyWithResidual(x.data(), residual.data(), c.rows);
-        } else {
-            norm.apply(x.data(), c.rows);
-        }
-        normOut.push_back(std::move(x));
     }
 
     // GELU over its whole useful range, the tails and zero included.
-    std::vector<float> gelu;
+    std::vector<float> geluIn;
     for (int i = -1200; i <= 1200; ++i) {
-        gelu.push_back(static_cast<float>(i) / 100.0f);
+        geluIn.push_back(static_cast<float>(i) / 100.0f);
     }
-    gelu.push_back(-30.0f);
-    gelu.push_back(30.0f);
-    request["gelu"] = gelu;
-    geluInPlace(gelu.data(), gelu.size());
+    geluIn.push_back(-30.0f);
+    geluIn.push_back(30.0f);
+    request["gelu"] = geluIn;
 
     struct AttentionCase {
         std::vector<std::size_t> lengths;
         std::size_t heads, headWidth;
         bool masked;
-    };
-    const std::vector<AttentionCase> attentionCases = {
-        {{1}, 1, 4, false}, {{5, 1, 9}, 3, 8, false}, {{4, 6}, 2, 32, true}, {{3, 3}, 12, 7, true}};
-    std::vector<std::vector<float>> attentionOut;
-    for (const AttentionCase& c : attentionCases) {
+        std::vector<float> qkv;
+        std::vector<std::uint8_t> mask;
         std::size_t tokens = 0;
+    };
+    std::vector<AttentionCase> attentionCases = {{{1}, 1, 4, false, {}, {}},
+                                                 {{5, 1, 9}, 3, 8, false, {}, {}},
+                                                 {{4, 6}, 2, 32, true, {}, {}},
+                                                 {{3, 3}, 12, 7, true, {}, {}}};
+    for (AttentionCase& c : attentionCases) {
         for (const std::size_t n : c.lengths) {
-            tokens += n;
+            c.tokens += n;
         }
         const std::size_t width = c.heads * c.headWidth;
-        const auto qkv = randomValues(tokens * 3 * width, random, 1.5f);
-        std::vector<std::uint8_t> mask(tokens, 1);
+        c.qkv = randomValues(c.tokens * 3 * width, random, 1.5f);
+        c.mask.assign(c.tokens, 1);
         if (c.masked) {
-            // Padding in the middle and at the end of the first sequence; the second sequence all padding in
-            // its last case, whose queries then get zeros.
-            mask[1] = 0;
-            mask[c.lengths[0] - 1] = 0;
-            if (c.lengths.size() > 1 && c.heads == 12) {
-                for (std::size_t t = c.lengths[0]; t < tokens; ++t) {
-                    mask[t] = 0;
+            // Padding in the middle and at the end of the first sequence; in the last case the second
+            // sequence all padding, whose queries then get zeros.
+            c.mask[1] = 0;
+            c.mask[c.lengths[0] - 1] = 0;
+            if (c.heads == 12) {
+                for (std::size_t t = c.lengths[0]; t < c.tokens; ++t) {
+                    c.mask[t] = 0;
                 }
             }
         }
-        nlohmann::json entry = {{"qkv", qkv}, {"lengths", c.lengths}, {"heads", c.heads}, {"headWidth", c.headWidth}};
+        nlohmann::json entry = {{"qkv", c.qkv}, {"lengths", c.lengths}, {"heads", c.heads}, {"headWidth", c.headWidth}};
         if (c.masked) {
-            entry["mask"] = mask;
+            entry["mask"] = c.mask;
         }
         request["attention"].push_back(entry);
-        std::vector<float> context(tokens * width);
-        const AttentionInput input{qkv.data(), qkv.data() + width, qkv.data() + 2 * width, 3 * width, c.heads,
-                                   c.headWidth};
-        attend(input, c.lengths, context.data(), width, c.masked ? mask.data() : nullptr);
-        attentionOut.push_back(std::move(context));
     }
 
-    std::vector<std::vector<float>> poolOut;
-    for (const bool masked : {false, true}) {
-        const std::size_t rows = 6, width = 20;
-        const auto x = randomValues(rows * width, random);
-        const std::vector<std::uint8_t> mask = {1, 0, 1, 1, 0, 1};
-        nlohmann::json entry = {{"x", x}, {"rows", rows}, {"width", width}};
-        if (masked) {
-            entry["mask"] = mask;
-        }
-        request["pool"].push_back(entry);
-        std::vector<float> out(width);
-        meanPool(x.data(), rows, width, out.data(), masked ? mask.data() : nullptr);
-        poolOut.push_back(std::move(out));
-    }
+    const std::size_t poolRows = 6, poolWidth = 20;
+    const std::vector<float> poolIn = randomValues(poolRows * poolWidth, random);
+    const std::vector<std::uint8_t> poolMask = {1, 0, 1, 1, 0, 1};
+    request["pool"].push_back({{"x", poolIn}, {"rows", poolRows}, {"width", poolWidth}});
+    request["pool"].push_back({{"x", poolIn}, {"rows", poolRows}, {"width", poolWidth}, {"mask", poolMask}});
 
     std::string skipReason;
     const auto reference = test::runPythonReference("layers_reference.py", {}, request, skipReason);
@@ -174,19 +154,50 @@ TEST(InferenceLayers, eachLayerKindAgreesWithPyTorch) {
         GTEST_SKIP() << skipReason;
     }
     ASSERT_TRUE(reference.has_value());
-    for (std::size_t i = 0; i < denseOut.size(); ++i) {
-        expectClose(denseOut[i], (*reference)["dense"][i], 1e-5, "dense case " + std::to_string(i));
+    for (const VectorUnits units : {VectorUnits::automatic, VectorUnits::avx2, VectorUnits::portable}) {
+        useVectorUnitsForTesting(units);
+        const std::string path = units == VectorUnits::automatic ? "the processor's best path"
+                                 : units == VectorUnits::avx2    ? "the AVX2 path"
+                                                                 : "the portable path";
+        SCOPED_TRACE(path);
+        for (std::size_t i = 0; i < denseCases.size(); ++i) {
+            const DenseCase& c = denseCases[i];
+            const DenseLayer layer(c.weight.data(), c.bias.data(), c.inputs, c.outputs);
+            std::vector<float> out(c.rows * c.outputs);
+            layer.apply(c.in.data(), c.rows, out.data(), c.gelu ? Activation::gelu : Activation::none);
+            expectClose(out, (*reference)["dense"][i], 1e-5, "dense case " + std::to_string(i));
+        }
+        for (std::size_t i = 0; i < normCases.size(); ++i) {
+            const NormCase& c = normCases[i];
+            const auto w = static_cast<std::int64_t>(c.width);
+            const LayerNorm norm(Tensor({w}, c.gain), Tensor({w}, c.bias), c.epsilon);
+            std::vector<float> x = c.x;
+            if (c.residual) {
+                norm.applyWithResidual(x.data(), c.added.data(), c.rows);
+            } else {
+                norm.apply(x.data(), c.rows);
+            }
+            expectClose(x, (*reference)["norm"][i], 1e-5, "norm case " + std::to_string(i));
+        }
+        std::vector<float> gelu = geluIn;
+        geluInPlace(gelu.data(), gelu.size());
+        expectClose(gelu, (*reference)["gelu"], 1e-6, "gelu");
+        for (std::size_t i = 0; i < attentionCases.size(); ++i) {
+            const AttentionCase& c = attentionCases[i];
+            const std::size_t width = c.heads * c.headWidth;
+            std::vector<float> context(c.tokens * width);
+            const AttentionInput input{c.qkv.data(), c.qkv.data() + width, c.qkv.data() + 2 * width, 3 * width,
+                                       c.heads, c.headWidth};
+            attend(input, c.lengths, context.data(), width, c.masked ? c.mask.data() : nullptr);
+            expectClose(context, (*reference)["attention"][i], 1e-5, "attention case " + std::to_string(i));
+        }
+        for (const bool masked : {false, true}) {
+            std::vector<float> out(poolWidth);
+            meanPool(poolIn.data(), poolRows, poolWidth, out.data(), masked ? poolMask.data() : nullptr);
+            expectClose(out, (*reference)["pool"][masked ? 1 : 0], 1e-6, masked ? "masked pool" : "pool");
+        }
     }
-    for (std::size_t i = 0; i < normOut.size(); ++i) {
-        expectClose(normOut[i], (*reference)["norm"][i], 1e-5, "norm case " + std::to_string(i));
-    }
-    expectClose(gelu, (*reference)["gelu"], 1e-6, "gelu");
-    for (std::size_t i = 0; i < attentionOut.size(); ++i) {
-        expectClose(attentionOut[i], (*reference)["attention"][i], 1e-5, "attention case " + std::to_string(i));
-    }
-    for (std::size_t i = 0; i < poolOut.size(); ++i) {
-        expectClose(poolOut[i], (*reference)["pool"][i], 1e-6, "pool case " + std::to_string(i));
-    }
+    useVectorUnitsForTesting(VectorUnits::automatic);
 }
 
 // The whole encoder over a tiny model's own weights against transformers' BertModel, each sequence run on
