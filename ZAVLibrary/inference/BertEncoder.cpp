@@ -99,18 +99,23 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
         const std::string layerName = "encoder.layer." + std::to_string(index) + ".";
         Layer layer;
         {
-            // The three projections stacked, so that one pass over the rows makes queries, keys and values.
-            Tensor weights({3 * h, h});
-            Tensor biases({3 * h});
-            std::size_t part = 0;
+            // The three projections stacked, so that one pass over the rows makes queries, keys and values;
+            // each read (and checked against the file) before the stack is made.
+            std::vector<Tensor> parts;
             for (const char* which : {"query", "key", "value"}) {
                 const std::string name = layerName + "attention.self." + which;
-                const Tensor w = take(name + ".weight", {h, h});
-                const Tensor b = take(name + ".bias", {h});
+                parts.push_back(take(name + ".weight", {h, h}));
+                parts.push_back(take(name + ".bias", {h}));
+            }
+            Tensor weights({3 * h, h});
+            Tensor biases({3 * h});
+            for (std::size_t part = 0; part < 3; ++part) {
+                const Tensor& w = parts[2 * part];
+                const Tensor& b = parts[2 * part + 1];
                 std::memcpy(weights.data() + part * w.size(), w.data(), w.size() * sizeof(float));
                 std::memcpy(biases.data() + part * b.size(), b.data(), b.size() * sizeof(float));
-                ++part;
             }
+            parts.clear();
             layer.queryKeyValue = DenseLayer(weights, biases);
         }
         layer.attentionOutput = dense(layerName + "attention.output.dense", config.hidden, config.hidden);
