@@ -1,0 +1,234 @@
+#include "inference/DenseLayer.h"
+
+#include "inference/VectorMath.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <immintrin.h>
+#include <stdexcept>
+
+namespace zav::inference {
+namespace {
+
+constexpr std::size_t kPanel = DenseLayer::kPanelWidth;
+constexpr std::size_t kWidePanel = 2 * kPanel;
+// Rows per block of the AVX2 kernel: 6 rows × 16 outputs keep 12 sums and two weight vectors in the 16
+// registers; of the AVX-512 kernel 12 rows × 32 outputs, 24 sums of the 32 registers. Blocks of rows share
+// each panel while it is in the core's cache; chunks of rows keep their inputs there.
+constexpr std::size_t kBlockRows = 6;
+constexpr std::size_t kWideBlockRows = 12;
+constexpr std::size_t kChunkRows = 192;
+
+#define ZAV_AVX2 __attribute__((target("avx2,fma")))
+#define ZAV_AVX512 __attribute__((target("avx512f")))
+
+// out[rows × columns] (rows ≤ kWideBlockRows, columns ≤ 32) of one wide panel, as panelBlockAvx2.
+template <std::size_t Rows>
+ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const float* panel, std::size_t inputs,
+                                 const float* bias, float* out, std::size_t outStride, std::size_t columns) {
+    __m512 sums[Rows][2];
+    const __m512 bias0 = _mm512_load_ps(bias);
+    const __m512 bias1 = _mm512_load_ps(bias + 16);
+#pragma GCC unroll 16
+    for (std::size_t r = 0; r < Rows; ++r) {
+        sums[r][0] = bias0;
+        sums[r][1] = bias1;
+    }
+    for (std::size_t k = 0; k < inputs; ++k) {
+        const __m512 w0 = _mm512_load_ps(panel + k * kWidePanel);
+        const __m512 w1 = _mm512_load_ps(panel + k * kWidePanel + 16);
+#pragma GCC unroll 16
+        for (std::size_t r = 0; r < Rows; ++r) {
+            const __m512 x = _mm512_set1_ps(in[r * inStride + k]);
+            sums[r][0] = _mm512_fmadd_ps(x, w0, sums[r][0]);
+            sums[r][1] = _mm512_fmadd_ps(x, w1, sums[r][1]);
+        }
+    }
+    // The last panel's outputs past the layer's width are padding, masked off.
+    const std::size_t low = std::min<std::size_t>(columns, 16);
+    const std::size_t high = columns - low;
+    const auto lowMask = static_cast<__mmask16>((std::uint32_t{1} << low) - 1);
+    const auto highMask = static_cast<__mmask16>((std::uint32_t{1} << high) - 1);
+#pragma GCC unroll 16
+    for (std::size_t r = 0; r < Rows; ++r) {
+        _mm512_mask_storeu_ps(out + r * outStride, lowMask, sums[r][0]);
+        _mm512_mask_storeu_ps(out + r * outStride + 16, highMask, sums[r][1]);
+    }
+}
+
+ZAV_AVX512 void blockAvx512(std::size_t rows, const float* in, std::size_t inStride, const float* panel,
+                            std::size_t inputs, const float* bias, float* out, std::size_t outStride,
+                            std::size_t columns) {
+    switch (rows) {
+    case 12: panelBlockAvx512<12>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 11: panelBlockAvx512<11>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 10: panelBlockAvx512<10>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 9: panelBlockAvx512<9>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 8: panelBlockAvx512<8>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 7: panelBlockAvx512<7>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 6: panelBlockAvx512<6>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 5: panelBlockAvx512<5>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 4: panelBlockAvx512<4>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 3: panelBlockAvx512<3>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 2: panelBlockAvx512<2>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    default: panelBlockAvx512<1>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    }
+}
+
+// out[rows × columns] (rows ≤ kBlockRows, columns ≤ 16) of one panel, from `bias` and the full sum over
+// the inputs.
+template <std::size_t Rows>
+ZAV_AVX2 void panelBlockAvx2(const float* in, std::size_t inStride, const float* panel, std::size_t inputs,
+                             const float* bias, float* out, std::size_t outStride, std::size_t columns) {
+    __m256 sums[Rows][2];
+    const __m256 bias0 = _mm256_load_ps(bias);
+    const __m256 bias1 = _mm256_load_ps(bias + 8);
+#pragma GCC unroll 8
+    for (std::size_t r = 0; r < Rows; ++r) {
+        sums[r][0] = bias0;
+        sums[r][1] = bias1;
+    }
+    for (std::size_t k = 0; k < inputs; ++k) {
+        const __m256 w0 = _mm256_load_ps(panel + k * kPanel);
+        const __m256 w1 = _mm256_load_ps(panel + k * kPanel + 8);
+#pragma GCC unroll 8
+        for (std::size_t r = 0; r < Rows; ++r) {
+            const __m256 x = _mm256_broadcast_ss(in + r * inStride + k);
+            sums[r][0] = _mm256_fmadd_ps(x, w0, sums[r][0]);
+            sums[r][1] = _mm256_fmadd_ps(x, w1, sums[r][1]);
+        }
+    }
+    if (columns == kPanel) {
+#pragma GCC unroll 8
+        for (std::size_t r = 0; r < Rows; ++r) {
+            _mm256_storeu_ps(out + r * outStride, sums[r][0]);
+            _mm256_storeu_ps(out + r * outStride + 8, sums[r][1]);
+        }
+        return;
+    }
+    // The last panel's outputs past the layer's width are padding: through a tile, so that they are not
+    // written.
+    alignas(32) float tile[Rows][kPanel];
+#pragma GCC unroll 8
+    for (std::size_t r = 0; r < Rows; ++r) {
+        _mm256_store_ps(tile[r], sums[r][0]);
+        _mm256_store_ps(tile[r] + 8, sums[r][1]);
+    }
+    for (std::size_t r = 0; r < Rows; ++r) {
+        std::memcpy(out + r * outStride, tile[r], columns * sizeof(float));
+    }
+}
+
+ZAV_AVX2 void blockAvx2(std::size_t rows, const float* in, std::size_t inStride, const float* panel,
+                        std::size_t inputs, const float* bias, float* out, std::size_t outStride,
+                        std::size_t columns) {
+    switch (rows) {
+    case 6:
+        panelBlockAvx2<6>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        break;
+    case 5:
+        panelBlockAvx2<5>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        break;
+    case 4:
+        panelBlockAvx2<4>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        break;
+    case 3:
+        panelBlockAvx2<3>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        break;
+    case 2:
+        panelBlockAvx2<2>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        break;
+    default:
+        panelBlockAvx2<1>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        break;
+    }
+}
+
+void blockPortable(std::size_t rows, const float* in, std::size_t inStride, const float* panel,
+                   std::size_t inputs, const float* bias, float* out, std::size_t outStride,
+                   std::size_t columns) {
+    for (std::size_t r = 0; r < rows; ++r) {
+        float sums[kPanel];
+        std::copy(bias, bias + kPanel, sums);
+        const float* x = in + r * inStride;
+        for (std::size_t k = 0; k < inputs; ++k) {
+            const float* w = panel + k * kPanel;
+            for (std::size_t c = 0; c < kPanel; ++c) {
+                sums[c] += x[k] * w[c];
+            }
+        }
+        std::memcpy(out + r * outStride, sums, columns * sizeof(float));
+    }
+}
+
+} // namespace
+
+DenseLayer::DenseLayer(const Tensor& weight, const Tensor& bias) {
+    if (weight.rank() != 2 || (!bias.empty() && (bias.rank() != 1 || bias.extent(0) != weight.extent(0)))) {
+        throw std::invalid_argument("a dense layer's weight is not [outputs, inputs] or its bias not [outputs]");
+    }
+    *this = DenseLayer(weight.data(), bias.empty() ? nullptr : bias.data(),
+                       static_cast<std::size_t>(weight.extent(1)), static_cast<std::size_t>(weight.extent(0)));
+}
+
+DenseLayer::DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs)
+    : inputs_(inputs)
+    , outputs_(outputs)
+    , panelWidth_(hasWideVectorUnits() ? kWidePanel : kPanel) {
+    const std::size_t width = panelWidth_;
+    const std::size_t panels = (outputs + width - 1) / width;
+    packed_ = FloatBuffer(panels * inputs * width, true);
+    bias_ = FloatBuffer(panels * width, true);
+    for (std::size_t o = 0; o < outputs; ++o) {
+        float* panel = packed_.data() + (o / width) * inputs * width;
+        const std::size_t lane = o % width;
+        const float* source = weight + o * inputs;
+        for (std::size_t k = 0; k < inputs; ++k) {
+            panel[k * width + lane] = source[k];
+        }
+        if (bias != nullptr) {
+            bias_[o] = bias[o];
+        }
+    }
+}
+
+void DenseLayer::apply(const float* in, std::size_t rows, float* out, Activation activation) const {
+    apply(in, inputs_, rows, out, outputs_, activation);
+}
+
+void DenseLayer::apply(const float* in, std::size_t inStride, std::size_t rows, float* out, std::size_t outStride,
+                       Activation activation) const {
+    const std::size_t width = panelWidth_;
+    const std::size_t panels = (outputs_ + width - 1) / width;
+    const bool wide = width == kWidePanel;
+    const bool vector = hasVectorUnits();
+    const std::size_t blockRows = wide ? kWideBlockRows : kBlockRows;
+    for (std::size_t chunk = 0; chunk < rows; chunk += kChunkRows) {
+        const std::size_t chunkEnd = std::min(rows, chunk + kChunkRows);
+        for (std::size_t p = 0; p < panels; ++p) {
+            const float* panel = packed_.data() + p * inputs_ * width;
+            const float* bias = bias_.data() + p * width;
+            const std::size_t columns = std::min(width, outputs_ - p * width);
+            for (std::size_t r = chunk; r < chunkEnd; r += blockRows) {
+                const std::size_t count = std::min(blockRows, chunkEnd - r);
+                const float* from = in + r * inStride;
+                float* to = out + r * outStride + p * width;
+                if (wide) {
+                    blockAvx512(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
+                } else if (vector) {
+                    blockAvx2(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
+                } else {
+                    blockPortable(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
+                }
+            }
+        }
+        if (activation == Activation::gelu) {
+            for (std::size_t r = chunk; r < chunkEnd; ++r) {
+                geluInPlace(out + r * outStride, outputs_);
+            }
+        }
+    }
+}
+
+} // namespace zav::inference
