@@ -90,16 +90,17 @@ void defaultChangedWhileAPreviewPlaysSteps(RunningApplication& running) {
 
     // Another program makes the first output the default while the preview plays.
     const std::uint64_t changes = model.outputChanges();
+    const std::string statusBefore = model.status();
     ASSERT_TRUE(server.setDefaultSink("zav_hall_a"));
     EXPECT_TRUE(running.waitFor([&] { return model.outputChanges() > changes; })) << "the program heard it";
     EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); })) << "the preview stops";
-    EXPECT_EQ(model.status(), PreviewTransport::kOutputChanged);
+    EXPECT_FALSE(model.transport().wantsPlayback()) << "stopped, not paused";
+    EXPECT_EQ(model.status(), statusBefore) << "a stop as Stop makes it, with no sentence of its own";
     model.transport().setLoop(looped);
 
-    // The next click is heard on the new default, and the status line no longer speaks of the change.
+    // The next click is heard on the new default.
     EXPECT_GT(running.levelPlayedOn("zav_hall_a", [&] { ASSERT_TRUE(clickRow(running, 1)); }), 0.01)
         << "status: " << model.status();
-    EXPECT_NE(model.status(), PreviewTransport::kOutputChanged);
     model.stopPlayback();
     running.window().showScreen(QStringLiteral("explorer"));
     running.settle();
