@@ -735,6 +735,12 @@ std::string describedSource(const TrainedSentenceState& state) {
                               : "from the model hub's cache";
 }
 
+// What the person can do when the model there does not load: the way to another copy.
+std::string nextStepAfterFailure(const TrainedSentenceState& state) {
+    return state.chosenFolder ? " Choose another model folder, or use the hub's model."
+                              : " Run scripts/fetch-models to fetch it again, or choose a model folder.";
+}
+
 std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
     TrainedSentenceState& state = trainedState();
     // One load at a time; the status, read from the main thread, never waits for a load.
@@ -742,6 +748,7 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
     std::filesystem::path folder;
     std::string name;
     std::string source;
+    std::string nextStep;
     std::uint64_t generation = 0;
     {
         const std::lock_guard lock(state.mutex);
@@ -759,6 +766,7 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
         folder = *found;
         name = state.chosenFolder ? folder.filename().string() : shortModelName(kDefaultSentenceModel);
         source = describedSource(state);
+        nextStep = nextStepAfterFailure(state);
         generation = state.generation;
     }
     std::shared_ptr<const TrainedSentenceModel> model;
@@ -767,10 +775,10 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
         model = std::make_shared<const TrainedSentenceModel>(SentenceEncoder::load(folder));
         status = {name, true, "Smart search uses the trained sentence model " + name + " " + source + "."};
     } catch (const Failure& failure) {
-        status = wordNetStatus(failure.message());
+        status = wordNetStatus(failure.message() + nextStep);
     } catch (const std::exception& error) {
         status = wordNetStatus("the sentence model in " + folder.string() + " could not be loaded (" + error.what() +
-                               ").");
+                               ")." + nextStep);
     }
     systemLog(LogCategory::diagnostics, model ? LogLevel::info : LogLevel::notice, status.explanation);
     const std::lock_guard lock(state.mutex);
@@ -817,6 +825,12 @@ SentenceModelStatus englishSentenceModelStatus() {
     return {name, true,
             "Smart search uses the trained sentence model " + name + " " + describedSource(state) +
                 " (loaded at the first search)."};
+}
+
+std::uint64_t sentenceModelChoice() {
+    TrainedSentenceState& state = trainedState();
+    const std::lock_guard lock(state.mutex);
+    return state.generation;
 }
 
 void setSentenceModelFolder(std::optional<std::filesystem::path> folder) {
