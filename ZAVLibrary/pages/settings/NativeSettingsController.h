@@ -213,7 +213,8 @@ private:
     void fillOutputs();
     std::vector<std::unique_ptr<QWidget>> permissionGroups();
     std::vector<std::unique_ptr<QWidget>> libraryGroups();
-    // Keeps `folder` (none: the model hub's cache) as the sentence model's folder and shows the outcome.
+    // Keeps `folder` (none: the model hub's cache) as the sentence model's folder and shows the outcome
+    // once the model there has loaded (in the background where the page has one).
     void useSentenceModelFolder(std::optional<std::filesystem::path> folder);
 
     std::unique_ptr<NativeCheck> makePreferenceCheck(const std::string& key);
@@ -261,6 +262,8 @@ private:
     NativeLabel* meaningModelNote_ = nullptr;
     NativeButton* chooseMeaningModel_ = nullptr;
     NativeButton* useHubMeaningModel_ = nullptr;
+    // The model choice whose model is being loaded to see that it works; none when no check runs.
+    std::optional<std::uint64_t> checkingMeaningModel_;
     NativeButton* revealSource_ = nullptr;
     std::map<std::string, QWidget*> pages_;
     // The sections' pages lie on one another in this grid, one shown at a time.

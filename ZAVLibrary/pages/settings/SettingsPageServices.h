@@ -40,7 +40,8 @@ struct SettingsPageServices {
     std::filesystem::path quickSearchLog;
     // The cache of rendered previews; empty: the application's.
     std::filesystem::path previewCache;
-    // Where the Storage section lists its folders; none: on the main thread, as it refreshes.
+    // Where the Storage section lists its folders and the Library section loads a newly chosen sentence
+    // model; none: on the main thread.
     Executor* background = nullptr;
 };
 

@@ -19,6 +19,8 @@
 #include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/NativeSymbolField.h"
 #include "pages/settings/SettingsPreferences.h"
+#include "platform/Executor.h"
+#include "platform/MainQueue.h"
 #include "platform/StoredCallback.h"
 #include "platform/TextEmbedding.h"
 #include "player/OutputDevices.h"
@@ -530,7 +532,30 @@ void NativeSettingsController::useSentenceModelFolder(std::optional<std::filesys
     model_.setStateValue(std::string(kSentenceModelFolderStateKey), folder ? nlohmann::json(folder->string())
                                                                            : nlohmann::json(nullptr));
     setSentenceModelFolder(std::move(folder));
+    // The model is loaded now, not at the next search, so that Settings names it only once it works: a
+    // damaged one is never first announced as in use. The searches load the same copy.
+    const std::uint64_t choice = sentenceModelChoice();
+    if (services_.background == nullptr) {
+        (void)englishSentenceEmbedding();
+        checkingMeaningModel_.reset();
+        refresh();
+        return;
+    }
+    checkingMeaningModel_ = choice;
     refresh();
+    const std::weak_ptr<bool> alive = alive_;
+    services_.background->execute([this, alive, choice, queue = &mainQueue_] {
+        (void)englishSentenceEmbedding();
+        queue->post([this, alive, choice] {
+            if (!alive.lock()) {
+                return;
+            }
+            if (checkingMeaningModel_ == choice) {
+                checkingMeaningModel_.reset();
+            }
+            refresh();
+        });
+    });
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() {

@@ -299,23 +299,9 @@ TEST_F(StoragePage, oddFilesInTheFoldersAreListedAsEarlierVersions) {
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
-// An executor that keeps its work until the test runs it.
-class HeldWork final : public Executor {
-public:
-    void execute(Work work) override { held.push_back(std::move(work)); }
-    void runAll() {
-        auto work = std::move(held);
-        held.clear();
-        for (Work& item : work) {
-            item();
-        }
-    }
-    std::vector<Work> held;
-};
-
 TEST_F(StoragePage, aBackgroundListingLandsOnTheMainQueueAndANewerOneWins) {
     sent("Sent Audio/first.wav", {"Dragged"}, 1);
-    HeldWork background;
+    testing::HeldWork background;
     pageServices.background = &background;
     NativeStoragePage& page = storage();
     background.runAll();
