@@ -5,6 +5,7 @@
 #include "RunningApplication.h"
 #include "ScopedVariable.h"
 #include "TestAudioSink.h"
+#include "controls/buttons/NativeInfoButton.h"
 #include "controls/buttons/NativePopup.h"
 #include "model/NativeLibraryModel.h"
 #include "model/PreviewTransport.h"
@@ -134,6 +135,47 @@ void outputsComingAndGoingWithSettingsOpenSteps(RunningApplication& running) {
     EXPECT_TRUE(running.waitFor([&] { return outputs->itemTitles() == one; }))
         << outputs->itemTitles().size() << " outputs listed";
     EXPECT_EQ(outputs->indexOfSelectedItem(), 0);
+    running.window().showScreen(QStringLiteral("explorer"));
+    running.settle();
+}
+
+void soundServerGoingAndComingWithSettingsOpenSteps(RunningApplication& running) {
+    test_audio::PrivateSoundServer server(
+        {"module-null-sink sink_name=zav_loft rate=48000 sink_properties=device.description=Loft"});
+    ASSERT_TRUE(server.running()) << "pulseaudio did not start";
+    ScopedVariable address("PULSE_SERVER", server.address());
+    ASSERT_TRUE(running.waitForOutputReadings());
+    running.window().model().stopPlayback();
+    NativePopup* outputs = openOutputSection(running);
+    ASSERT_NE(outputs, nullptr);
+    // The help of the info button on the box's row.
+    const auto help = [&]() -> QString {
+        for (QWidget* row = outputs->parentWidget(); row != nullptr; row = row->parentWidget()) {
+            if (const auto buttons = row->findChildren<NativeInfoButton*>(); !buttons.isEmpty()) {
+                return buttons.front()->popover().text();
+            }
+        }
+        return QString();
+    };
+    const std::vector<QString> loft{QStringLiteral("Loft")};
+    ASSERT_TRUE(running.waitFor([&] { return outputs->itemTitles() == loft && outputs->isEnabled(); }))
+        << outputs->itemTitles().size() << " outputs listed";
+    EXPECT_TRUE(help().startsWith(QStringLiteral("Changing this device changes the system's audio output")))
+        << help().toStdString();
+
+    // The server goes while the page shows: nothing to switch, and the help says why.
+    server.kill();
+    EXPECT_TRUE(running.waitFor([&] { return help().contains(QStringLiteral("no sound server")); }))
+        << help().toStdString();
+    EXPECT_FALSE(outputs->isEnabled());
+    EXPECT_FALSE(outputs->toolTip().isEmpty());
+
+    // It comes back (as at a login where the program started first): the box turns on again.
+    ASSERT_TRUE(server.start()) << "pulseaudio did not start again";
+    EXPECT_TRUE(running.waitFor([&] { return outputs->itemTitles() == loft && outputs->isEnabled(); }))
+        << outputs->itemTitles().size() << " outputs listed";
+    EXPECT_TRUE(help().startsWith(QStringLiteral("Changing this device"))) << help().toStdString();
+    EXPECT_NE(running.find(QStringLiteral("settingsSectionPage-output")), nullptr) << "the page stayed open";
     running.window().showScreen(QStringLiteral("explorer"));
     running.settle();
 }

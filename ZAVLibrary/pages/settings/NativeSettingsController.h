@@ -38,6 +38,7 @@ class MainQueue;
 class NativeBackgroundStatusView;
 class NativeButton;
 class NativeCheck;
+class NativeInfoButton;
 class NativeLabel;
 class NativeLibraryModel;
 class NativeOpticalLabel;
@@ -209,8 +210,10 @@ private:
     std::vector<std::unique_ptr<QWidget>> storageGroups();
     void makeStoragePage();
     std::vector<std::unique_ptr<QWidget>> outputGroups();
-    // Lists the outputs and selects the current one, as the device layer has them now.
+    // Lists the outputs and selects the current one, as the device layer has them now, with the help
+    // that fits whether a sound server is there.
     void fillOutputs();
+    static QString outputHelp(bool switchesSystemOutput);
     std::vector<std::unique_ptr<QWidget>> permissionGroups();
     std::vector<std::unique_ptr<QWidget>> libraryGroups();
     // Keeps `folder` (none: the model hub's cache) as the sentence model's folder and shows the outcome
@@ -245,6 +248,7 @@ private:
     NativePopup* outputs_ = nullptr;
     std::vector<std::string> outputUIDs_;
     bool switchesSystemOutput_ = true; // the sound system has an output for all applications
+    NativeInfoButton* outputHelp_ = nullptr;
     // The model's count of output changes when the list was last read.
     std::uint64_t shownOutputChanges_ = 0;
     NativeButton* recentToggle_ = nullptr;
