@@ -46,6 +46,14 @@ NativeSettingsController::NativeSettingsController(NativeLibraryModel& model,
     revealFolder = [](const std::filesystem::path& folder) { revealInFileManager(folder); };
     revealFiles = [](const std::vector<std::filesystem::path>& files) { revealFilesInFileManager(files); };
     buildPage();
+    // A notifier that starts or ends while the page lives changes the Notifications row at once.
+    if (services_.watchNotificationAccess) {
+        services_.watchNotificationAccess([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock() && isBuilt("permissions")) {
+                refreshNotificationsButton();
+            }
+        });
+    }
 }
 
 NativeSettingsController::~NativeSettingsController() {
