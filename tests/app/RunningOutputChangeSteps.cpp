@@ -1,5 +1,6 @@
 #include "RunningOutputChangeSteps.h"
 
+#include "PrivatePipeWireServer.h"
 #include "PrivateSoundServer.h"
 #include "QtTestSupport.h"
 #include "RunningApplication.h"
@@ -224,6 +225,43 @@ void nullFallbackAsTheOnlySinkSteps(RunningApplication& running) {
     ASSERT_TRUE(clickRow(running, 2));
     EXPECT_TRUE(saysNoOutput()) << "status: " << model.status();
     EXPECT_FALSE(model.isPlaying());
+    running.window().showScreen(QStringLiteral("explorer"));
+    running.settle();
+}
+
+void pipeWireDummyOutputSteps(RunningApplication& running) {
+    test_audio::PrivatePipeWireServer server;
+    ASSERT_TRUE(server.running()) << "pipewire, wireplumber and pipewire-pulse did not start";
+    ScopedVariable address("PULSE_SERVER", server.address());
+    const auto real = server.loadModule("module-null-sink", {"sink_name=zav_pw_den", "rate=48000"});
+    ASSERT_TRUE(real);
+    ASSERT_TRUE(running.waitFor([&] { return server.pactl({"info"}).value_or("").find("Default Sink: zav_pw_den") !=
+                                             std::string::npos; }))
+        << "the policy made the new sink the default";
+    ASSERT_TRUE(running.waitForOutputReadings());
+    NativeLibraryModel& model = running.window().model();
+    model.stopPlayback();
+    running.settle();
+    const bool looped = model.loop();
+    model.transport().setLoop(true);
+    ASSERT_TRUE(clickRow(running, 0));
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.2; }))
+        << "status: " << model.status();
+    const auto ourStreams = [&] {
+        const std::string inputs = server.pactl({"list", "sink-inputs"}).value_or("");
+        return inputs.find("ZAV Library") != std::string::npos;
+    };
+    ASSERT_TRUE(ourStreams()) << "the preview plays on the server";
+
+    // The sink goes: PipeWire moves the preview onto its Dummy Output, where nothing is heard.
+    ASSERT_TRUE(server.unloadModule(*real));
+    EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); })) << "the preview stops";
+    EXPECT_TRUE(running.waitFor([&] { return model.status().starts_with("The sound stopped:"); }))
+        << "the dock says why; status: " << model.status();
+    EXPECT_TRUE(running.waitFor([&] { return !ourStreams(); }))
+        << "the stream is closed, not left on the Dummy Output: " << server.pactl({"list", "short", "sink-inputs"}).value_or("");
+    model.transport().setLoop(looped);
+    model.stopPlayback();
     running.window().showScreen(QStringLiteral("explorer"));
     running.settle();
 }

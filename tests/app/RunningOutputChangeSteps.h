@@ -25,4 +25,9 @@ void soundServerGoingAndComingWithSettingsOpenSteps(RunningApplication& running)
 // the preview has stopped and says so, and the next click says there is no output again.
 void nullFallbackAsTheOnlySinkSteps(RunningApplication& running);
 
+// On PipeWire (its PulseAudio service), the sink a looping preview plays on goes and the server moves the
+// preview onto its "Dummy Output": the preview stops, the dock says the output went, and the stream is
+// closed rather than left playing into nothing.
+void pipeWireDummyOutputSteps(RunningApplication& running);
+
 } // namespace zav::app_test
