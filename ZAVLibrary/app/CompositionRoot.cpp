@@ -83,6 +83,9 @@ SettingsPageServices settingsServices(NativeLibraryModel& model, MainQueue& main
     services.notificationAccess = [access](const std::function<void(NotificationAccess)>& done) {
         done(access());
     };
+    services.watchNotificationAccess = [&notifications](std::function<void()> changed) {
+        notifications.accessChanged = std::move(changed);
+    };
     // The desktop keeps no permission of its own: asking answers the state as it stands.
     services.requestNotifications =
         [access](NotificationAccess, const std::function<void(NotificationAccess)>& done) { done(access()); };

@@ -391,15 +391,15 @@ void PreviewTransport::togglePlayback() {
 }
 
 void PreviewTransport::stopForOutputChange() {
-    // Something the person hears, or waits to hear, is cut off: the status line says why it ended.
-    const bool cutOff = wantsPlayback_ || stream_ || (audio_.hasPlayer() && audio_.isPlaying());
+    // A stop like any other; only when the change cut the sound off does the output's own failure stay
+    // in the status line, as the next tick would have put it there.
     std::optional<std::string> failure;
-    if (wantsPlayback_ && audio_.hasPlayer()) {
+    if (wantsPlayback_ && audio_.hasPlayer() && !audio_.isPlaying()) {
         failure = audio_.outputFailure();
     }
     stopPlayback();
-    if (cutOff) {
-        model_.setStatus(failure.value_or(kOutputChanged));
+    if (failure) {
+        model_.setStatus(*failure);
         showsOutputFailure_ = true;
         model_.notifyChange();
     }

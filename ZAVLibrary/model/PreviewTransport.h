@@ -59,8 +59,6 @@ public:
     static constexpr double kStreamEndThreshold = 0.05; // "at the end" for play/pause of a stream
     static constexpr double kIndexingHold = 4;          // seconds audio indexing waits for a preview
     static constexpr const char* kStreamFailure = "The preview could not be streamed.";
-    static constexpr const char* kOutputChanged =
-        "The sound stopped: the sound output changed. Press Play to hear it on the new one.";
 
     PreviewTransport(LibraryModelContext& model, AudioPreviewEngine& audio, PlayerServices& player,
                      LibraryModelTasks& tasks);
@@ -76,8 +74,8 @@ public:
     std::optional<MainQueue::Clock::time_point> playRequestedAt() const { return playRequestedAt_; }
     void togglePlayback();
     void stopPlayback();
-    // The default output changed: the preview stops, and one that was playing or about to says so in
-    // the status line (the output's failure when the change cut it off, else that the output changed).
+    // The default output changed: the preview stops (`stopPlayback`, no sentence of its own); when the
+    // change cut the sound off, the output's failure sentence is put in the status line.
     void stopForOutputChange();
     void seek(double seconds);
     // Not a number counts as 0.

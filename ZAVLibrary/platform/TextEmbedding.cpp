@@ -817,6 +817,12 @@ std::string describedSource(const TrainedSentenceState& state) {
                               : "from the model hub's cache";
 }
 
+// What the person can do when the model there does not load: the way to another copy.
+std::string nextStepAfterFailure(const TrainedSentenceState& state) {
+    return state.chosenFolder ? " Choose another model folder, or use the hub's model."
+                              : " Run scripts/fetch-models to fetch it again, or choose a model folder.";
+}
+
 std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
     TrainedSentenceState& state = trainedState();
     // One load at a time; the status, read from the main thread, never waits for a load.
@@ -824,6 +830,7 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
     std::filesystem::path folder;
     std::string name;
     std::string source;
+    std::string nextStep;
     std::uint64_t generation = 0;
     {
         const std::lock_guard lock(state.mutex);
@@ -845,6 +852,7 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
         folder = *found;
         name = state.chosenFolder ? folder.filename().string() : shortModelName(kDefaultSentenceModel);
         source = describedSource(state);
+        nextStep = nextStepAfterFailure(state);
         generation = state.generation;
     }
     std::shared_ptr<const TrainedSentenceModel> model;
@@ -857,10 +865,10 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
     } catch (const inference::ModelError& failure) {
         status = wordNetStatus(failure.message());
     } catch (const Failure& failure) {
-        status = wordNetStatus(failure.message());
+        status = wordNetStatus(failure.message() + nextStep);
     } catch (const std::exception& error) {
         status = wordNetStatus("the sentence model in " + folder.string() + " could not be loaded (" + error.what() +
-                               ").");
+                               ")." + nextStep);
     }
     const std::lock_guard lock(state.mutex);
     // Loaded again after a release: said once, when first loaded.
@@ -921,6 +929,12 @@ SentenceModelStatus englishSentenceModelStatus() {
     return {name, true,
             "Smart search uses the trained sentence model " + name + " " + describedSource(state) +
                 " (loaded at the first search)."};
+}
+
+std::uint64_t sentenceModelChoice() {
+    TrainedSentenceState& state = trainedState();
+    const std::lock_guard lock(state.mutex);
+    return state.generation;
 }
 
 void setSentenceModelFolder(std::optional<std::filesystem::path> folder) {

@@ -59,6 +59,10 @@ inline constexpr std::string_view kSentenceModelFolderStateKey = "native:sentenc
 // englishSentenceEmbedding() loads from there; a model already handed out stays valid for its holder.
 void setSentenceModelFolder(std::optional<std::filesystem::path> folder);
 
+// Raised by every setSentenceModelFolder that changes where the model is looked for: a holder of the
+// sentence embedding that finds another number asks englishSentenceEmbedding() again. Any thread.
+std::uint64_t sentenceModelChoice();
+
 // The folder of `name` ("owner/model") in the model hub's cache: $HF_HUB_CACHE, else $HF_HOME/hub, else
 // $XDG_CACHE_HOME/huggingface/hub, else ~/.cache/huggingface/hub; the snapshot that refs/main names.
 // None when the cache holds no snapshot of it.

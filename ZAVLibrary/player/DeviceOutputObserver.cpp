@@ -16,6 +16,7 @@ struct Reading {
     std::optional<std::string> uid;
     std::optional<OutputDevices::OutputDevice> device;
     std::vector<OutputDevices::OutputDevice> outputs;
+    bool switchesSystemOutput = true; // a sound server is there
 
     bool sameDefault(const Reading& other) const { return uid == other.uid && device == other.device; }
 };
@@ -25,6 +26,7 @@ Reading readDefault(OutputDevices::Backend& backend) {
     Reading reading;
     reading.uid = snapshot.defaultUID;
     reading.outputs = OutputDevices::listed(snapshot.devices);
+    reading.switchesSystemOutput = snapshot.switchesSystemOutput;
     if (reading.uid) {
         for (const auto& device : reading.outputs) {
             if (device.uid == *reading.uid) {
@@ -74,7 +76,8 @@ struct DeviceOutputObserver::State {
         std::optional<OutputChange> change;
         if (watched && !watched->sameDefault(now)) {
             change = OutputChange::defaultOutput;
-        } else if (watched && watched->outputs != now.outputs) {
+        } else if (watched && (watched->outputs != now.outputs ||
+                               watched->switchesSystemOutput != now.switchesSystemOutput)) {
             change = OutputChange::outputList;
         }
         // Told by an event, the change happened before the event arrived; read by the clock, it happened

@@ -19,7 +19,7 @@ class SerialQueue;
 // reading lead to one more), and are compared on the main queue. `onChange` runs on the main thread with
 // `defaultOutput` when the default output is another device than at the last reading, or when the current
 // default's description changed (its channels or rates), and with `outputList` when only other outputs
-// came, went or changed. The first reading only sets the baseline. `stop` ends it for good; stopping twice
+// came, went or changed, or a sound server came or went. The first reading only sets the baseline. `stop` ends it for good; stopping twice
 // does nothing more. Made and stopped on the main thread; destroying it stops it and waits for a reading
 // in progress.
 class DeviceOutputObserver final : public NativeOutputObserver {

@@ -165,7 +165,7 @@ std::optional<std::string> DeviceBackend::defaultDeviceUID() {
 
 Backend::Snapshot DeviceBackend::snapshot() {
     const auto list = device_.devices();
-    return Snapshot{rawDevices(list), currentOutput(list)};
+    return Snapshot{rawDevices(list), currentOutput(list), device_.hasSystemDefaultOutput()};
 }
 
 bool DeviceBackend::switchesSystemOutput() {

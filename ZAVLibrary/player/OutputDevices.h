@@ -52,12 +52,14 @@ public:
     // has none, every switch is refused. May block as the calls above.
     virtual bool switchesSystemOutput() { return true; }
 
-    // The devices and the default output read together (one pass where the backend can).
+    // The devices, the default output and whether a switch changes it for every program, read together
+    // (one pass where the backend can): a sound server that comes or goes changes the last one.
     struct Snapshot {
         std::optional<std::vector<RawDevice>> devices;
         std::optional<std::string> defaultUID;
+        bool switchesSystemOutput = true;
     };
-    virtual Snapshot snapshot() { return Snapshot{devices(), defaultDeviceUID()}; }
+    virtual Snapshot snapshot() { return Snapshot{devices(), defaultDeviceUID(), switchesSystemOutput()}; }
 };
 
 // Why a switch failed.

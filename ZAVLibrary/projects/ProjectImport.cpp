@@ -141,8 +141,7 @@ std::string importPreviewMessage(const ProjectManifest& manifest) {
 std::string importPreviewText(const ProjectTransfer::Preview& preview) {
     const ProjectManifest& manifest = preview.manifest;
     const std::size_t count = manifest.sounds.size();
-    std::string text = std::to_string(count) + (count == 1 ? " sound · " : " sounds · ") +
-                       std::to_string(manifest.totalSizeKb()) + " KB\n";
+    std::string text = std::to_string(count) + " sounds · " + std::to_string(manifest.totalSizeKb()) + " KB\n";
     text += preview.audioFolder ? "Includes audio to copy into your library" : "References existing library files";
     if (manifest.studio && !manifest.studio->empty()) {
         text += "\n" + studioSoundsText(manifest.studio->size()) + " to keep editing, added to Your sounds";

@@ -309,6 +309,9 @@ NativeSemanticIndex::NativeSemanticIndex(MainQueue& clock, std::optional<std::fi
     if (!environment_.logFootprint) {
         environment_.logFootprint = [](std::string_view message) { logMemoryFootprint(message); };
     }
+    if (!environment_.modelChoice) {
+        environment_.modelChoice = [] { return sentenceModelChoice(); };
+    }
 }
 
 NativeSemanticIndex::~NativeSemanticIndex() = default;
@@ -373,6 +376,7 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchShared(std::string 
 Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::string& query,
                                                                    const SharedDocuments& list) {
     const std::vector<Document>& documents = *list;
+    unloadIfModelChosen();
     if (!initialized_) {
         load();
     }
@@ -482,6 +486,10 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
         blockStart = blockEnd;
         if ((blockEnd - 1) % kYieldInterval == 0) {
             co_await yieldNow();
+            // A search that began meanwhile loaded another chosen model: this one's vectors would not fit.
+            if (embedding_ != sentenceModel) {
+                co_return co_await searchSteps(query, list);
+            }
         }
     }
     co_await checkCancellation();
@@ -578,6 +586,8 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
 }
 
 void NativeSemanticIndex::load() {
+    // Read before the models: a choice made while they load is found by the next search.
+    loadedChoice_ = environment_.modelChoice();
     Models models;
     try {
         models = environment_.loadModels();
@@ -658,6 +668,23 @@ void NativeSemanticIndex::releaseIfIdleNow(int token) {
     initialized_ = false;
     environment_.relieveMemoryPressure();
     environment_.logFootprint("Smart search models released while idle");
+}
+
+void NativeSemanticIndex::unloadIfModelChosen() {
+    if (!initialized_ || environment_.modelChoice() == loadedChoice_) {
+        return;
+    }
+    // The old model's vectors are kept in its cache file; the new model's revision will not read them.
+    if (cacheDirty_) {
+        saveCacheNow();
+    }
+    cacheDirty_ = false;
+    embedding_.reset();
+    wordEmbedding_.reset();
+    SemanticVectors().swap(vectors_);
+    ++vectorsGeneration_;
+    memo_ = {};
+    initialized_ = false;
 }
 
 void NativeSemanticIndex::finishUse() {

@@ -45,7 +45,7 @@ selectSemanticScores(std::vector<std::pair<std::string, double>> records, bool w
 // kept in half precision in memory and in the cache file, scored against the query by dot products.
 //
 // The models are looked up on the first search and released, with the vectors, after `idleRelease`
-// without a search. All state lives on the index's own executor, which is re-entrant at the index's
+// without a search; another sentence model chosen meanwhile is looked up at the next search. All state lives on the index's own executor, which is re-entrant at the index's
 // suspension points (a yield every 64 documents of the embedding pass). Create with `make`; the
 // operations may be awaited from any task and run on the index's executor.
 class NativeSemanticIndex : public std::enable_shared_from_this<NativeSemanticIndex> {
@@ -79,6 +79,9 @@ public:
         std::function<void()> relieveMemoryPressure;
         // Logs the memory footprint with a message. Default: logMemoryFootprint.
         std::function<void(std::string_view)> logFootprint;
+        // A number that changes when another sentence model is chosen; a search that finds another one
+        // than at the loading drops the models and loads them again. Default: sentenceModelChoice().
+        std::function<std::uint64_t()> modelChoice;
     };
 
     // The state as seen from the index's executor, for diagnostics and tests.
@@ -141,6 +144,8 @@ private:
     void load();
     void saveCacheNow();
     void releaseIfIdleNow(int token);
+    // Drops the loaded models and vectors when another sentence model was chosen since they were loaded.
+    void unloadIfModelChosen();
     void finishUse();
     std::vector<float> wordPart(std::string_view text) const;
 
@@ -152,6 +157,7 @@ private:
     std::shared_ptr<const TextEmbedding> embedding_;
     std::shared_ptr<const TextEmbedding> wordEmbedding_;
     bool initialized_ = false;
+    std::uint64_t loadedChoice_ = 0; // the model choice when the models were loaded
     SemanticVectors vectors_;
     std::uint64_t vectorsGeneration_ = 0; // raised whenever vectors are dropped or replaced
     std::uint64_t vectorsAdded_ = 0;      // raised whenever a vector is added

@@ -24,9 +24,12 @@ FreedesktopNotificationSink::FreedesktopNotificationSink(QObject* parent)
     : QObject(parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        watcher_ = std::make_unique<QDBusServiceWatcher>(kService, bus, QDBusServiceWatcher::WatchForRegistration);
+        watcher_ = std::make_unique<QDBusServiceWatcher>(
+            kService, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration);
         connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this,
                 &FreedesktopNotificationSink::onRegistered);
+        connect(watcher_.get(), &QDBusServiceWatcher::serviceUnregistered, this,
+                &FreedesktopNotificationSink::onUnregistered);
     }
 }
 
@@ -35,6 +38,12 @@ FreedesktopNotificationSink::~FreedesktopNotificationSink() = default;
 void FreedesktopNotificationSink::onRegistered(const QString&) {
     if (appeared) {
         appeared();
+    }
+}
+
+void FreedesktopNotificationSink::onUnregistered(const QString&) {
+    if (vanished) {
+        vanished();
     }
 }
 
@@ -108,8 +117,21 @@ NativeSystemNotifications::NativeSystemNotifications(std::unique_ptr<Notificatio
         return;
     }
     reachable_ = sink_->isReachable();
-    // A notifier started after the application (at login, before the desktop's) is used once it is up.
-    sink_->appeared = [this] { reachable_ = sink_->isReachable(); };
+    // A notifier started after the application (at login, before the desktop's) is used once it is up;
+    // one that ended is looked for again at the next asking. Either way the access shown is read again.
+    sink_->appeared = [this] {
+        reachable_ = sink_->isReachable();
+        if (accessChanged) {
+            accessChanged();
+        }
+    };
+    sink_->vanished = [this] {
+        reachable_ = false;
+        shown_.clear(); // its notifications went with it
+        if (accessChanged) {
+            accessChanged();
+        }
+    };
     sink_->actionInvoked = [this](std::uint32_t id, const QString&) { clicked(id); };
     sink_->closed = [this](std::uint32_t id) {
         for (auto entry = shown_.begin(); entry != shown_.end(); ++entry) {
@@ -126,6 +148,7 @@ NativeSystemNotifications::~NativeSystemNotifications() {
         sink_->actionInvoked = nullptr;
         sink_->closed = nullptr;
         sink_->appeared = nullptr;
+        sink_->vanished = nullptr;
     }
 }
 

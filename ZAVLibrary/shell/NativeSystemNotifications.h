@@ -33,10 +33,12 @@ public:
     virtual void close(std::uint32_t id) = 0;
 
     // Set by the notifications: the service reports a click (an action of a notification) or a closing,
-    // or a service took its name on the bus (a notifier started after the application).
+    // or a service took its name on the bus (a notifier started after the application), or gave it up
+    // (the notifier ended).
     std::function<void(std::uint32_t id, const QString& action)> actionInvoked;
     std::function<void(std::uint32_t id)> closed;
     std::function<void()> appeared;
+    std::function<void()> vanished;
 };
 
 // org.freedesktop.Notifications over QtDBus; without a session bus it is unreachable and does nothing. It
@@ -57,6 +59,7 @@ private slots:
     void onActionInvoked(uint id, const QString& action);
     void onClosed(uint id, uint reason);
     void onRegistered(const QString& service);
+    void onUnregistered(const QString& service);
 
 private:
     bool connected_ = false;
@@ -92,6 +95,8 @@ public:
     // Run when the user clicks a notification: `activate` always, then `openUpdate` for "update".
     std::function<void()> activate;
     std::function<void()> openUpdate;
+    // Run when a notifier started or ended, so that what shows the access reads it again.
+    std::function<void()> accessChanged;
 
 private:
     void clicked(std::uint32_t id);

@@ -13,13 +13,15 @@
 #include <QDBusConnectionInterface>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 // The program started at login before the desktop's notifier: once the notifier is up, what the program
-// posts reaches it and Settings › Permissions says notifications are allowed. Run as a process of its
+// posts reaches it and Settings › Permissions, shown meanwhile, says notifications are allowed; when the
+// notifier ends, the row says so again. Run as a process of its
 // own on a private session bus (app.NotifierStartedLater, under dbus-run-session), with a notification
 // service the test starts after the program.
 namespace zav::app_test {
@@ -32,7 +34,7 @@ std::string contentsOf(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(NotifierStartedLater, aNotifierStartedAfterTheProgramShowsWhatItPostsAndSettingsAllowsThem) {
+TEST(NotifierStartedLater, aNotifierStartedAfterTheProgramShowsWhatItPostsAndSettingsFollowsItWhileShown) {
     const char* service = std::getenv("ZAV_TEST_NOTIFICATION_SERVICE");
     if (service == nullptr) {
         GTEST_SKIP() << "no notification service of the test's own (run as app.NotifierStartedLater)";
@@ -60,21 +62,23 @@ TEST(NotifierStartedLater, aNotifierStartedAfterTheProgramShowsWhatItPostsAndSet
         [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotifications).value(); }))
         << "the notification service did not start";
 
+    // Settings › Permissions, still showing, says they are allowed as soon as the notifier is up.
+    EXPECT_TRUE(running->waitFor([&] { return settings->notificationsButton().title() == QStringLiteral("Allowed"); }))
+        << settings->notificationsButton().title().toStdString();
+
     desktop.postSystemNotification(DesktopHost::NotificationKind::directDrop, "Direct Drop to Premiere Pro",
                                    "Open Premiere Pro and try again.");
     EXPECT_TRUE(running->waitFor([&] { return contentsOf(shown).find("Direct Drop to Premiere Pro") != std::string::npos; }))
         << "the notifier was given: " << contentsOf(shown);
     EXPECT_EQ(contentsOf(shown).find("Before the notifier"), std::string::npos);
 
-    // Settings › Permissions, opened again as the person does, says they are allowed.
-    running->window().showScreen(QStringLiteral("explorer"));
-    running->settle();
-    running->delegate().showSettings();
-    settings = dynamic_cast<NativeSettingsController*>(running->window().page(QStringLiteral("settings")));
-    ASSERT_NE(settings, nullptr);
-    settings->showSection("permissions");
-    EXPECT_TRUE(running->waitFor([&] { return settings->notificationsButton().title() == QStringLiteral("Allowed"); }))
+    // The notifier ends while the page shows: the row says so again.
+    notifier.sendSignal(SIGTERM);
+    (void)notifier.wait(ChildProcess::Seconds(60));
+    EXPECT_TRUE(running->waitFor(
+        [&] { return settings->notificationsButton().title() == QStringLiteral("Not in This Copy"); }))
         << settings->notificationsButton().title().toStdString();
+    EXPECT_FALSE(settings->notificationsButton().isEnabled());
     running.reset();
 }
 

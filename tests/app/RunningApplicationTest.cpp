@@ -3972,14 +3972,24 @@ TEST_F(NewcomerSession, choosingTheSecondOutputInSettingsMakesItTheDefaultAndThe
     chooseTheSystemOutputSteps(app());
 }
 
-// Another program changes the default output while a preview plays: the preview stops and says so.
-TEST_F(NewcomerSession, aPreviewPlayingWhenAnotherProgramChangesTheDefaultOutputStopsAndSaysSo) {
+// Another program changes the default output while a preview plays: the preview stops.
+TEST_F(NewcomerSession, aPreviewPlayingWhenAnotherProgramChangesTheDefaultOutputStops) {
     defaultChangedWhileAPreviewPlaysSteps(app());
 }
 
 // Outputs plugged in and out while Settings › Audio output is open are listed and unlisted there.
 TEST_F(NewcomerSession, outputsPluggedInAndOutWhileSettingsShowsThemAreListedThere) {
     outputsComingAndGoingWithSettingsOpenSteps(app());
+}
+
+// The sound server going and coming back while Settings › Audio output shows: the box follows it.
+TEST_F(NewcomerSession, theOutputBoxFollowsTheSoundServerGoingAndComingWhileSettingsShowsIt) {
+    soundServerGoingAndComingWithSettingsOpenSteps(app());
+}
+
+// PipeWire moves a playing preview onto its Dummy Output when the sink goes: stopped, said, closed.
+TEST_F(NewcomerSession, aPreviewPipeWireMovesOntoItsDummyOutputStopsAndIsClosed) {
+    pipeWireDummyOutputSteps(app());
 }
 
 // A sound server whose only sink is its null fallback ("Dummy Output") has no output, and says so.

@@ -1,10 +1,12 @@
 #include "RunningOutputChangeSteps.h"
 
+#include "PrivatePipeWireServer.h"
 #include "PrivateSoundServer.h"
 #include "QtTestSupport.h"
 #include "RunningApplication.h"
 #include "ScopedVariable.h"
 #include "TestAudioSink.h"
+#include "controls/buttons/NativeInfoButton.h"
 #include "controls/buttons/NativePopup.h"
 #include "model/NativeLibraryModel.h"
 #include "model/PreviewTransport.h"
@@ -90,16 +92,17 @@ void defaultChangedWhileAPreviewPlaysSteps(RunningApplication& running) {
 
     // Another program makes the first output the default while the preview plays.
     const std::uint64_t changes = model.outputChanges();
+    const std::string statusBefore = model.status();
     ASSERT_TRUE(server.setDefaultSink("zav_hall_a"));
     EXPECT_TRUE(running.waitFor([&] { return model.outputChanges() > changes; })) << "the program heard it";
     EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); })) << "the preview stops";
-    EXPECT_EQ(model.status(), PreviewTransport::kOutputChanged);
+    EXPECT_FALSE(model.transport().wantsPlayback()) << "stopped, not paused";
+    EXPECT_EQ(model.status(), statusBefore) << "a stop as Stop makes it, with no sentence of its own";
     model.transport().setLoop(looped);
 
-    // The next click is heard on the new default, and the status line no longer speaks of the change.
+    // The next click is heard on the new default.
     EXPECT_GT(running.levelPlayedOn("zav_hall_a", [&] { ASSERT_TRUE(clickRow(running, 1)); }), 0.01)
         << "status: " << model.status();
-    EXPECT_NE(model.status(), PreviewTransport::kOutputChanged);
     model.stopPlayback();
     running.window().showScreen(QStringLiteral("explorer"));
     running.settle();
@@ -133,6 +136,47 @@ void outputsComingAndGoingWithSettingsOpenSteps(RunningApplication& running) {
     EXPECT_TRUE(running.waitFor([&] { return outputs->itemTitles() == one; }))
         << outputs->itemTitles().size() << " outputs listed";
     EXPECT_EQ(outputs->indexOfSelectedItem(), 0);
+    running.window().showScreen(QStringLiteral("explorer"));
+    running.settle();
+}
+
+void soundServerGoingAndComingWithSettingsOpenSteps(RunningApplication& running) {
+    test_audio::PrivateSoundServer server(
+        {"module-null-sink sink_name=zav_loft rate=48000 sink_properties=device.description=Loft"});
+    ASSERT_TRUE(server.running()) << "pulseaudio did not start";
+    ScopedVariable address("PULSE_SERVER", server.address());
+    ASSERT_TRUE(running.waitForOutputReadings());
+    running.window().model().stopPlayback();
+    NativePopup* outputs = openOutputSection(running);
+    ASSERT_NE(outputs, nullptr);
+    // The help of the info button on the box's row.
+    const auto help = [&]() -> QString {
+        for (QWidget* row = outputs->parentWidget(); row != nullptr; row = row->parentWidget()) {
+            if (const auto buttons = row->findChildren<NativeInfoButton*>(); !buttons.isEmpty()) {
+                return buttons.front()->popover().text();
+            }
+        }
+        return QString();
+    };
+    const std::vector<QString> loft{QStringLiteral("Loft")};
+    ASSERT_TRUE(running.waitFor([&] { return outputs->itemTitles() == loft && outputs->isEnabled(); }))
+        << outputs->itemTitles().size() << " outputs listed";
+    EXPECT_TRUE(help().startsWith(QStringLiteral("Changing this device changes the system's audio output")))
+        << help().toStdString();
+
+    // The server goes while the page shows: nothing to switch, and the help says why.
+    server.kill();
+    EXPECT_TRUE(running.waitFor([&] { return help().contains(QStringLiteral("no sound server")); }))
+        << help().toStdString();
+    EXPECT_FALSE(outputs->isEnabled());
+    EXPECT_FALSE(outputs->toolTip().isEmpty());
+
+    // It comes back (as at a login where the program started first): the box turns on again.
+    ASSERT_TRUE(server.start()) << "pulseaudio did not start again";
+    EXPECT_TRUE(running.waitFor([&] { return outputs->itemTitles() == loft && outputs->isEnabled(); }))
+        << outputs->itemTitles().size() << " outputs listed";
+    EXPECT_TRUE(help().startsWith(QStringLiteral("Changing this device"))) << help().toStdString();
+    EXPECT_NE(running.find(QStringLiteral("settingsSectionPage-output")), nullptr) << "the page stayed open";
     running.window().showScreen(QStringLiteral("explorer"));
     running.settle();
 }
@@ -181,6 +225,43 @@ void nullFallbackAsTheOnlySinkSteps(RunningApplication& running) {
     ASSERT_TRUE(clickRow(running, 2));
     EXPECT_TRUE(saysNoOutput()) << "status: " << model.status();
     EXPECT_FALSE(model.isPlaying());
+    running.window().showScreen(QStringLiteral("explorer"));
+    running.settle();
+}
+
+void pipeWireDummyOutputSteps(RunningApplication& running) {
+    test_audio::PrivatePipeWireServer server;
+    ASSERT_TRUE(server.running()) << "pipewire, wireplumber and pipewire-pulse did not start";
+    ScopedVariable address("PULSE_SERVER", server.address());
+    const auto real = server.loadModule("module-null-sink", {"sink_name=zav_pw_den", "rate=48000"});
+    ASSERT_TRUE(real);
+    ASSERT_TRUE(running.waitFor([&] { return server.pactl({"info"}).value_or("").find("Default Sink: zav_pw_den") !=
+                                             std::string::npos; }))
+        << "the policy made the new sink the default";
+    ASSERT_TRUE(running.waitForOutputReadings());
+    NativeLibraryModel& model = running.window().model();
+    model.stopPlayback();
+    running.settle();
+    const bool looped = model.loop();
+    model.transport().setLoop(true);
+    ASSERT_TRUE(clickRow(running, 0));
+    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.2; }))
+        << "status: " << model.status();
+    const auto ourStreams = [&] {
+        const std::string inputs = server.pactl({"list", "sink-inputs"}).value_or("");
+        return inputs.find("ZAV Library") != std::string::npos;
+    };
+    ASSERT_TRUE(ourStreams()) << "the preview plays on the server";
+
+    // The sink goes: PipeWire moves the preview onto its Dummy Output, where nothing is heard.
+    ASSERT_TRUE(server.unloadModule(*real));
+    EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); })) << "the preview stops";
+    EXPECT_TRUE(running.waitFor([&] { return model.status().starts_with("The sound stopped:"); }))
+        << "the dock says why; status: " << model.status();
+    EXPECT_TRUE(running.waitFor([&] { return !ourStreams(); }))
+        << "the stream is closed, not left on the Dummy Output: " << server.pactl({"list", "short", "sink-inputs"}).value_or("");
+    model.transport().setLoop(looped);
+    model.stopPlayback();
     running.window().showScreen(QStringLiteral("explorer"));
     running.settle();
 }

@@ -9,16 +9,25 @@ class RunningApplication;
 
 // Another program (pactl) makes another output the default while a looping preview plays on an output
 // that was already busy (so that the preview's start tells the server's listeners nothing): the preview
-// stops, the status line says the output changed, and the next click is heard on the new default.
+// stops as Stop stops it, and the next click is heard on the new default.
 void defaultChangedWhileAPreviewPlaysSteps(RunningApplication& running);
 
 // With Settings › Audio output open, an output loaded appears in the box and one unloaded leaves it,
 // without leaving the page.
 void outputsComingAndGoingWithSettingsOpenSteps(RunningApplication& running);
 
+// With Settings › Audio output open, the sound server goes (the box turns off and its help says there
+// is no sound server) and comes back (the box lists its output again and turns on).
+void soundServerGoingAndComingWithSettingsOpenSteps(RunningApplication& running);
+
 // A server whose only sink is its null fallback ("Dummy Output", module-always-sink) has no output: a
 // click says so and Settings lists none; once a real sink came and went again while a preview played,
 // the preview has stopped and says so, and the next click says there is no output again.
 void nullFallbackAsTheOnlySinkSteps(RunningApplication& running);
+
+// On PipeWire (its PulseAudio service), the sink a looping preview plays on goes and the server moves the
+// preview onto its "Dummy Output": the preview stops, the dock says the output went, and the stream is
+// closed rather than left playing into nothing.
+void pipeWireDummyOutputSteps(RunningApplication& running);
 
 } // namespace zav::app_test

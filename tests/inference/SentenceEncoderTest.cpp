@@ -250,11 +250,44 @@ TEST_F(DamagedSentenceModelTest, aDamagedFileIsNamedAndWordNetAnswersInstead) {
         if (!c.weights.empty()) {
             EXPECT_NE(status.explanation.find((folder / c.file).string()), std::string::npos)
                 << c.what << ": " << status.explanation;
+            // And what to do about it.
+            EXPECT_TRUE(status.explanation.ends_with(" Choose another model folder, or use the hub's model."))
+                << c.what << ": " << status.explanation;
         }
         if (sentences != nullptr) {
             EXPECT_EQ(sentences->dimension(), 256u) << c.what;
         }
         setSentenceModelFolder(std::nullopt);
+    }
+    // The same damage in the model hub's copy: fetched again, or another folder chosen.
+    {
+        const fs::path cache = folder / "hub";
+        const fs::path snapshot = cache / "models--sentence-transformers--all-MiniLM-L6-v2" / "snapshots" / "c0ffee";
+        fs::create_directories(snapshot);
+        writeText(cache / "models--sentence-transformers--all-MiniLM-L6-v2" / "refs" / "main", "c0ffee");
+        fs::copy_file(folder / "config.json", snapshot / "config.json");
+        fs::copy_file(folder / "vocab.txt", snapshot / "vocab.txt");
+        writeText(snapshot / "model.safetensors", std::string("\x10\x00\x00", 3));
+        const char* old = std::getenv("HF_HUB_CACHE");
+        const std::optional<std::string> kept = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("HF_HUB_CACHE", cache.c_str(), 1);
+        setTrainedSentenceModelAbsentForTesting(true); // forgets the copy loaded before
+        setTrainedSentenceModelAbsentForTesting(false);
+        (void)englishSentenceEmbedding();
+        const SentenceModelStatus status = englishSentenceModelStatus();
+        if (kept) {
+            ::setenv("HF_HUB_CACHE", kept->c_str(), 1);
+        } else {
+            ::unsetenv("HF_HUB_CACHE");
+        }
+        setTrainedSentenceModelAbsentForTesting(true);
+        setTrainedSentenceModelAbsentForTesting(false);
+        EXPECT_EQ(status.model, "WordNet");
+        EXPECT_NE(status.explanation.find((snapshot / "model.safetensors").string()), std::string::npos)
+            << status.explanation;
+        EXPECT_TRUE(status.explanation.ends_with(
+            " Run scripts/fetch-models to fetch it again, or choose a model folder."))
+            << status.explanation;
     }
     // A configuration of another kind is named too.
     writeText(folder / "config.json", R"({"model_type": "gpt2", "hidden_size": 4})");

@@ -159,7 +159,7 @@ TEST_F(NativeLibraryModelTest, anOutputChangeStopsOnlyAPreviewAskedForBeforeTheO
         EXPECT_EQ(model->outputChanges(), changes + 1);
         EXPECT_EQ(model->isPlaying(), c.plays);
         if (!c.plays) {
-            EXPECT_EQ(model->status(), PreviewTransport::kOutputChanged) << "the status line says why it ended";
+            EXPECT_EQ(model->status(), "") << "stopped as Stop stops it, with no sentence";
         }
         model->stopPlayback();
         queue.runPending();

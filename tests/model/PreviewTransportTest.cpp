@@ -393,8 +393,9 @@ TEST_F(PreviewTransportTest, anOutputThatGoesAwayIsSaidAndPlayTriesAgain) {
     EXPECT_TRUE(model->isPlaying());
 }
 
-// A change of the default output stops the preview; when the change is what cut the sound off (the server
-// went before the transport's next look), the status line still says so.
+// A change of the default output stops the preview as Stop does, with no sentence of its own; when the
+// change is what cut the sound off (the server went before the transport's next look), the output's own
+// failure stays in the status line.
 TEST_F(PreviewTransportTest, anOutputChangeStopsThePreviewAndSaysWhyItEnded) {
     model->playSound(door, false, false, std::nullopt, std::nullopt);
     loadPlain();
@@ -407,7 +408,7 @@ TEST_F(PreviewTransportTest, anOutputChangeStopsThePreviewAndSaysWhyItEnded) {
     EXPECT_FALSE(model->isPlaying());
     EXPECT_FALSE(transport().wantsPlayback());
 
-    // Another output while a sound plays on: it stops, and the status line says the output changed.
+    // Another output while a sound plays on: it stops, and the status line stays as it was.
     engine().failure.reset();
     model->playSound(door, false, false, std::nullopt, std::nullopt);
     loadPlain();
@@ -415,9 +416,26 @@ TEST_F(PreviewTransportTest, anOutputChangeStopsThePreviewAndSaysWhyItEnded) {
     ASSERT_TRUE(model->isPlaying());
     queue.advance(PreviewTransport::kInterval); // playing again takes the sentence away
     ASSERT_EQ(model->status(), "");
+    int told = 0;
+    model->onChange = [&] { ++told; };
     transport().stopForOutputChange();
     EXPECT_FALSE(model->isPlaying());
-    EXPECT_EQ(model->status(), PreviewTransport::kOutputChanged);
+    EXPECT_FALSE(transport().wantsPlayback());
+    EXPECT_EQ(model->status(), "");
+    EXPECT_EQ(told, 0) << "nothing to say";
+    queue.advance(PreviewTransport::kInterval);
+    EXPECT_EQ(model->status(), "");
+
+    // A failure the output reports while the sound still plays is not what cut it off.
+    model->playSound(door, false, false, std::nullopt, std::nullopt);
+    loadPlain();
+    play(1);
+    ASSERT_TRUE(model->isPlaying());
+    engine().failure = "The sound stopped: the output went away.";
+    transport().stopForOutputChange();
+    EXPECT_EQ(model->status(), "");
+    engine().failure.reset();
+    model->onChange = nullptr;
 
     // Nothing playing: nothing to say.
     model->postStatus("");

@@ -37,6 +37,10 @@ public:
         }
         return status;
     }
+    bool switchesSystemOutput() override {
+        std::lock_guard lock(mutex);
+        return server;
+    }
     void change(const std::function<void(FakeBackend&)>& edit) {
         std::lock_guard lock(mutex);
         edit(*this);
@@ -49,6 +53,7 @@ public:
     std::optional<std::string> defaultUID;
     int status = 0;
     int reads = 0;
+    bool server = true; // a sound server answers
 };
 
 RawDevice raw(std::string name, std::string uid, std::vector<std::uint32_t> streams = {2},
@@ -320,6 +325,27 @@ TEST_F(OutputObserver, callsOnADefaultChangeAndOnTheNewDefaultsOwnChangesAndTell
     poll();
     EXPECT_EQ(calls, 3) << "B unplugged";
     EXPECT_EQ(lists, 3) << "told once, as a change of the default";
+}
+
+// A sound server that comes or goes changes what may be switched even where the list stays the same
+// (no output either way, or the same cards through the server and without it): told as the list.
+TEST_F(OutputObserver, aSoundServerComingOrGoingIsToldAsAChangeOfTheList) {
+    backend->change([](FakeBackend& b) {
+        b.server = false;
+        b.list = std::vector<RawDevice>{};
+        b.defaultUID.reset();
+    });
+    const auto made = observe();
+    backend->change([](FakeBackend& b) { b.server = true; });
+    poll();
+    EXPECT_EQ(lists, 1) << "a server came";
+    EXPECT_EQ(calls, 0);
+    poll();
+    EXPECT_EQ(lists, 1);
+    backend->change([](FakeBackend& b) { b.server = false; });
+    poll();
+    EXPECT_EQ(lists, 2) << "the server went";
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(OutputObserver, nothingIsCalledAfterStopAndStoppingTwiceIsHarmless) {

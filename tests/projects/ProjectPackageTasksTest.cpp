@@ -259,9 +259,9 @@ TEST_F(ProjectPackageTasks, theImportTextOfAProjectWithoutADescriptionEndsOnItsL
                                               "editing, added to Your sounds");
     preview.manifest.project.description = "Reels 2 and 3";
     EXPECT_TRUE(importPreviewText(preview).ends_with("Your sounds\nReels 2 and 3"));
-    // One sound is said in the singular.
+    // The count keeps its one form, "sounds", for a single entry too.
     preview.manifest.sounds.resize(1);
-    EXPECT_TRUE(importPreviewText(preview).starts_with("1 sound · ")) << importPreviewText(preview);
+    EXPECT_TRUE(importPreviewText(preview).starts_with("1 sounds · ")) << importPreviewText(preview);
 }
 
 TEST_F(ProjectPackageTasks, importingAsANewProjectCopiesTheAudioAndLinksTheCues) {

@@ -2,6 +2,7 @@
 #include "TrainedModelSupport.h"
 
 #include "platform/LanguageServices.h"
+#include "search/HalfFloat.h"
 #include "search/NativeQueryTranslation.h"
 
 #include "platform/AtomicFile.h"
@@ -145,6 +146,7 @@ protected:
         made.releaseExecutor = &main;
         made.relieveMemoryPressure = [this] { ++reliefs; };
         made.logFootprint = [this](std::string_view message) { logs.emplace_back(message); };
+        made.modelChoice = [this] { return modelChoice; };
         return made;
     }
 
@@ -181,6 +183,7 @@ protected:
     bool sentenceAbsent = false;
     bool wordAbsent = true;
     int modelLoads = 0;
+    std::uint64_t modelChoice = 0; // raised where the person chooses another sentence model
     int reliefs = 0;
     std::vector<std::string> logs;
     fs::path folder;
@@ -705,6 +708,75 @@ TEST_F(NativeSemanticIndexTest, runsOnItsOwnSerialQueueWithSearchesAtTheSameTime
     }
     main.advance(180);
     ASSERT_TRUE(main.runUntil([&] { return reliefs == 1; }));
+}
+
+// Another sentence model chosen (Settings' "Choose model folder…" or "Use the hub's model"): the next
+// search runs on it, with vectors of its own, not on the model loaded before until the idle release.
+TEST_F(NativeSemanticIndexTest, aNewlyChosenModelIsUsedFromTheNextSearch) {
+    sentence->set("rain", direction(0));
+    sentence->set("snow", direction(80));
+    const std::vector<Document> documents = {{"r", "rain"}, {"s", "snow"}};
+    auto index = makeIndex();
+    EXPECT_EQ(search(*index, "query", documents).scores.count("r"), 1u);
+    search(*index, "query", documents);
+    EXPECT_EQ(modelLoads, 1) << "the same choice: nothing loaded again";
+
+    auto chosen = std::make_shared<FakeEmbedding>(2, 33);
+    chosen->set("query", direction(0));
+    chosen->set("rain", direction(80));
+    chosen->set("snow", direction(0));
+    const std::shared_ptr<FakeEmbedding> first = sentence;
+    sentence = chosen;
+    ++modelChoice;
+    const auto result = search(*index, "query", documents);
+    EXPECT_EQ(modelLoads, 2);
+    EXPECT_EQ(result.scores.count("s"), 1u) << "scored by the chosen model";
+    EXPECT_EQ(result.scores.count("r"), 0u);
+    EXPECT_EQ(chosen->lookupsOf("rain"), 1) << "its own vectors, none of the old model's";
+    EXPECT_EQ(readSemanticCache(cacheFile, 33, -1, 2)->size(), 2u);
+
+    // Back to the first one: its vectors are not mixed with the second's.
+    sentence = first;
+    ++modelChoice;
+    EXPECT_EQ(search(*index, "query", documents).scores.count("r"), 1u);
+    EXPECT_EQ(modelLoads, 3);
+}
+
+// A search stopped at a yield while another model is chosen and searched with goes on with that model:
+// no vector of the old one lands among the new one's.
+TEST_F(NativeSemanticIndexTest, aSearchUnderWayWhenAnotherModelLoadsFinishesOnTheNewOne) {
+    std::vector<Document> documents;
+    auto chosen = std::make_shared<FakeEmbedding>(2, 33);
+    chosen->set("query", direction(0));
+    for (int i = 0; i < 200; ++i) {
+        const std::string text = "text " + std::to_string(i);
+        sentence->set(text, direction(0));
+        chosen->set(text, direction(i == 150 ? 0 : 85));
+        documents.push_back({"id" + std::to_string(i), text});
+    }
+    auto index = makeIndex();
+    Job<NativeSemanticIndex::Result> first = spawn(main, index->search("query", documents));
+    main.runPending();
+    ASSERT_TRUE(indexQueue.runOne()) << "the search starts and stops at its first yield";
+    ASSERT_FALSE(first.isDone());
+
+    sentence = chosen;
+    ++modelChoice;
+    const auto second = search(*index, "query", {{"id150", "text 150"}});
+    EXPECT_EQ(second.scores.size(), 1u);
+    settle();
+    ASSERT_TRUE(first.isDone());
+    const auto scores = first.result().scores;
+    ASSERT_EQ(scores.size(), 1u) << "scored by the chosen model only";
+    EXPECT_EQ(scores.begin()->first, "id150");
+    const auto cached = readSemanticCache(cacheFile, 33, -1, 2);
+    ASSERT_TRUE(cached);
+    EXPECT_GT(cached->size(), 150u);
+    for (const auto& [text, vector] : *cached) {
+        const double degrees = text == "text 150" ? 0 : 85;
+        EXPECT_NEAR(floatFromHalf(vector[0]), std::cos(degrees * std::numbers::pi / 180), 2e-3)
+            << text << ": the chosen model's vector";
+    }
 }
 
 // The checks a user would notice, with the machine's own English embeddings and translator: the trained

@@ -107,6 +107,40 @@ TEST(NativeSystemNotifications, aServiceThatStartsAfterTheApplicationIsUsedOnceI
     EXPECT_EQ(answer, NativeSystemNotifications::Access::allowed);
 }
 
+// The notifier taking its name on the bus, or giving it up, is told to whoever shows the access, which
+// then reads it as it stands.
+TEST(NativeSystemNotifications, aNotifierStartingOrEndingIsToldAndTheAccessFollows) {
+    auto [sink, notifications] = make();
+    sink->reachable = false;
+    int told = 0;
+    std::vector<NativeSystemNotifications::Access> seen;
+    notifications->accessChanged = [&, n = notifications.get()] {
+        ++told;
+        seen.push_back(n->access());
+    };
+    ASSERT_TRUE(sink->appeared);
+    ASSERT_TRUE(sink->vanished);
+    sink->vanished();
+    EXPECT_EQ(seen.back(), NativeSystemNotifications::Access::unavailable);
+    sink->reachable = true;
+    sink->appeared();
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(seen.back(), NativeSystemNotifications::Access::allowed);
+    notifications->post(Kind::update, "Update ready", "");
+    ASSERT_EQ(sink->shown.size(), 1u);
+
+    // It ends: unavailable at once, without a failed post first, and the next one is not a replacement.
+    sink->reachable = false;
+    sink->vanished();
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(seen.back(), NativeSystemNotifications::Access::unavailable);
+    sink->reachable = true;
+    sink->appeared();
+    notifications->post(Kind::update, "Update ready", "");
+    ASSERT_EQ(sink->shown.size(), 2u);
+    EXPECT_EQ(sink->shown.back().replaces, 0u);
+}
+
 TEST(NativeSystemNotifications, aTestRunNeverUsesTheDesktopsService) {
     EXPECT_FALSE(NativeSystemNotifications::forDesktop()->isAvailable());
 }

@@ -43,7 +43,8 @@ using Failure = StudioSeparatorFailure;
 // Called after each segment with the fraction done; the last call passes exactly 1.
 using Progress = std::function<void(double)>;
 
-// The model this build ships: none, as there is no runtime here that can run one.
+// The model this build ships: none, as no four-source separation model ships with it (the model hub
+// its machines reach refused the ones tried).
 SeparationModelLoader shippedModel();
 
 // Whether the shipped build can separate at all; the Studio page asks before it offers isolation.

@@ -69,6 +69,16 @@ NativeInfoPopover::~NativeInfoPopover() {
     popover_.reset();
 }
 
+void NativeInfoPopover::setText(QString text) {
+    if (text == text_) {
+        return;
+    }
+    text_ = std::move(text);
+    if (isShown()) {
+        popover_->close();
+    }
+}
+
 bool NativeInfoPopover::isShown() const {
     return popover_ != nullptr && popover_->isVisible();
 }
@@ -185,6 +195,12 @@ bool NativeInfoButton::event(QEvent* event) {
 
 std::unique_ptr<NativeInfoButton> makeInfoButton(const QString& tipText, const QString& title) {
     return std::make_unique<NativeInfoButton>(tipText, title);
+}
+
+void NativeInfoButton::setTipText(const QString& tipText) {
+    popover_->setText(tipText);
+    setToolTip(tipText);
+    setAccessibleDescription(tipText);
 }
 
 } // namespace zav

@@ -34,6 +34,8 @@ public:
     NativeInfoPopover& operator=(const NativeInfoPopover&) = delete;
 
     const QString& text() const { return text_; }
+    // Another text for the next opening; a tip shown with the old one closes.
+    void setText(QString text);
 
     // Closes a shown tip; else, unless the guard holds, opens a new tip under `anchor`.
     void toggle(QWidget& anchor);
@@ -71,6 +73,8 @@ public:
     NativeInfoButton(const QString& tipText, const QString& title, QWidget* parent = nullptr);
 
     NativeInfoPopover& popover() const { return *popover_; }
+    // Another tip: the popover's text, the tool tip and the accessibility help.
+    void setTipText(const QString& tipText);
 
 protected:
     bool event(QEvent* event) override;

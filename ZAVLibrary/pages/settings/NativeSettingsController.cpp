@@ -46,6 +46,14 @@ NativeSettingsController::NativeSettingsController(NativeLibraryModel& model,
     revealFolder = [](const std::filesystem::path& folder) { revealInFileManager(folder); };
     revealFiles = [](const std::vector<std::filesystem::path>& files) { revealFilesInFileManager(files); };
     buildPage();
+    // A notifier that starts or ends while the page lives changes the Notifications row at once.
+    if (services_.watchNotificationAccess) {
+        services_.watchNotificationAccess([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock() && isBuilt("permissions")) {
+                refreshNotificationsButton();
+            }
+        });
+    }
 }
 
 NativeSettingsController::~NativeSettingsController() {
@@ -334,9 +342,14 @@ void NativeSettingsController::refreshSection(std::size_t index) {
         // The model loads at the first search: what Settings says then changes from "loaded at the first
         // search" to what happened.
         if (meaningModel_ != nullptr && meaningModelNote_ != nullptr) {
-            const SentenceModelStatus meaning = englishSentenceModelStatus();
-            meaningModel_->setText(QString::fromStdString(meaning.model));
-            meaningModelNote_->setText(QString::fromStdString(meaning.explanation));
+            if (checkingMeaningModel_ && *checkingMeaningModel_ == sentenceModelChoice()) {
+                meaningModel_->setText(QStringLiteral("Checking…"));
+                meaningModelNote_->setText(QStringLiteral("Loading the chosen sentence model to see that it works."));
+            } else {
+                const SentenceModelStatus meaning = englishSentenceModelStatus();
+                meaningModel_->setText(QString::fromStdString(meaning.model));
+                meaningModelNote_->setText(QString::fromStdString(meaning.explanation));
+            }
             const nlohmann::json* chosen = model_.stateValue(std::string(kSentenceModelFolderStateKey));
             const bool folderChosen = chosen != nullptr && chosen->is_string();
             useHubMeaningModel_->setEnabled(folderChosen);

@@ -38,6 +38,7 @@ class MainQueue;
 class NativeBackgroundStatusView;
 class NativeButton;
 class NativeCheck;
+class NativeInfoButton;
 class NativeLabel;
 class NativeLibraryModel;
 class NativeOpticalLabel;
@@ -209,11 +210,14 @@ private:
     std::vector<std::unique_ptr<QWidget>> storageGroups();
     void makeStoragePage();
     std::vector<std::unique_ptr<QWidget>> outputGroups();
-    // Lists the outputs and selects the current one, as the device layer has them now.
+    // Lists the outputs and selects the current one, as the device layer has them now, with the help
+    // that fits whether a sound server is there.
     void fillOutputs();
+    static QString outputHelp(bool switchesSystemOutput);
     std::vector<std::unique_ptr<QWidget>> permissionGroups();
     std::vector<std::unique_ptr<QWidget>> libraryGroups();
-    // Keeps `folder` (none: the model hub's cache) as the sentence model's folder and shows the outcome.
+    // Keeps `folder` (none: the model hub's cache) as the sentence model's folder and shows the outcome
+    // once the model there has loaded (in the background where the page has one).
     void useSentenceModelFolder(std::optional<std::filesystem::path> folder);
 
     std::unique_ptr<NativeCheck> makePreferenceCheck(const std::string& key);
@@ -244,6 +248,7 @@ private:
     NativePopup* outputs_ = nullptr;
     std::vector<std::string> outputUIDs_;
     bool switchesSystemOutput_ = true; // the sound system has an output for all applications
+    NativeInfoButton* outputHelp_ = nullptr;
     // The model's count of output changes when the list was last read.
     std::uint64_t shownOutputChanges_ = 0;
     NativeButton* recentToggle_ = nullptr;
@@ -261,6 +266,8 @@ private:
     NativeLabel* meaningModelNote_ = nullptr;
     NativeButton* chooseMeaningModel_ = nullptr;
     NativeButton* useHubMeaningModel_ = nullptr;
+    // The model choice whose model is being loaded to see that it works; none when no check runs.
+    std::optional<std::uint64_t> checkingMeaningModel_;
     NativeButton* revealSource_ = nullptr;
     std::map<std::string, QWidget*> pages_;
     // The sections' pages lie on one another in this grid, one shown at a time.

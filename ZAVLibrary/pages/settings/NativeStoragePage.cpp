@@ -16,8 +16,10 @@
 #include "model/NativeLibraryModel.h"
 #include "model/PreviewTransport.h"
 #include "pages/settings/NativeSettingsRows.h"
+#include "pages/settings/SettingsSections.h"
 #include "platform/Executor.h"
 #include "platform/MainQueue.h"
+#include "platform/Places.h"
 #include "platform/StoredCallback.h"
 
 #include <QHBoxLayout>
@@ -286,10 +288,7 @@ std::vector<std::unique_ptr<QWidget>> NativeStoragePage::makeGroups() {
     summaryRows.push_back(Rows::makeFramedWideRow(std::move(buttons)));
     groups.push_back(Rows::makeGroup(
         std::move(summaryRows),
-        QStringLiteral(
-            "Kept in ~/.local/share/ZAV Library. Your original sounds are never changed. Removed files go "
-            "to the Trash, so you can put them back. The preview cache holds edits you listened to and is "
-            "made again when needed.")));
+        QString::fromStdString(storageHelpText(model_.sentAudio().directory(), homeFolder()))));
 
     // The list with its filter and actions.
     auto filter = NativeSettingsRows::makePopup(kFilterTitles, static_cast<int>(filter_),

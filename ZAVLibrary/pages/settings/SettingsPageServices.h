@@ -27,6 +27,8 @@ struct SettingsPageServices {
     std::shared_ptr<OutputDevices::Backend> outputDevices;
     // The current permission, answered through the callback (at once or later, on the main thread).
     std::function<void(std::function<void(NotificationAccess)>)> notificationAccess;
+    // Keeps the callback to run whenever the permission may have changed (a notifier started or ended).
+    std::function<void(std::function<void()>)> watchNotificationAccess;
     // Asks for permission when not yet asked (or opens the desktop's settings when denied), then answers
     // the permission as it stands afterwards.
     std::function<void(NotificationAccess current, std::function<void(NotificationAccess)>)>
@@ -40,7 +42,8 @@ struct SettingsPageServices {
     std::filesystem::path quickSearchLog;
     // The cache of rendered previews; empty: the application's.
     std::filesystem::path previewCache;
-    // Where the Storage section lists its folders; none: on the main thread, as it refreshes.
+    // Where the Storage section lists its folders and the Library section loads a newly chosen sentence
+    // model; none: on the main thread.
     Executor* background = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "ai/StudioAIFrames.h"
 #include "controls/buttons/NativeButton.h"
 #include "controls/buttons/NativeCheck.h"
+#include "controls/buttons/NativeInfoButton.h"
 #include "controls/buttons/NativePopup.h"
 #include "controls/buttons/NativeSlider.h"
 #include "controls/layout/LayoutKit.h"
@@ -19,6 +20,8 @@
 #include "pages/settings/NativeStoragePage.h"
 #include "pages/settings/NativeSymbolField.h"
 #include "pages/settings/SettingsPreferences.h"
+#include "platform/Executor.h"
+#include "platform/MainQueue.h"
 #include "platform/StoredCallback.h"
 #include "platform/TextEmbedding.h"
 #include "player/OutputDevices.h"
@@ -384,28 +387,37 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::outputGroups() {
     devices->setAccessibleName(QStringLiteral("System audio output"));
     devices->setObjectName(QStringLiteral("audioOutput"));
     outputs_ = devices.get();
-    switchesSystemOutput_ = !services_.outputDevices || services_.outputDevices->switchesSystemOutput();
     if (services_.outputDevices) {
-        fillOutputs();
         devices->setHandler([this](NativePopup& popup) { switchOutputDevice(popup.indexOfSelectedItem()); });
     } else {
         devices->addItems({QStringLiteral("Default output")});
         notInThisBuild(devices.get(), QStringLiteral("Choosing the output needs the application's audio device."));
     }
+    auto group = makeGroup(settingsViews(popupRow(QStringLiteral("System audio output"), std::move(devices))),
+                           outputHelp(true));
+    outputHelp_ = group->findChild<NativeInfoButton*>();
+    if (services_.outputDevices) {
+        fillOutputs();
+    }
+    return settingsViews(std::move(group));
+}
+
+QString NativeSettingsController::outputHelp(bool switchesSystemOutput) {
     // Without a sound server every choice would be refused: the box shows where sound plays, no more.
-    const QString help = switchesSystemOutput_
-                             ? QStringLiteral("Changing this device changes the system's audio output for all "
-                                              "applications.")
-                             : QStringLiteral("This system has no sound server (PulseAudio or PipeWire), so it has "
-                                              "no audio output to change for all applications. Previews play on "
-                                              "the device shown.");
-    return settingsViews(
-        makeGroup(settingsViews(popupRow(QStringLiteral("System audio output"), std::move(devices))), help));
+    return switchesSystemOutput
+               ? QStringLiteral("Changing this device changes the system's audio output for all applications.")
+               : QStringLiteral("This system has no sound server (PulseAudio or PipeWire), so it has no audio "
+                                "output to change for all applications. Previews play on the device shown.");
 }
 
 void NativeSettingsController::fillOutputs() {
     shownOutputChanges_ = model_.outputChanges();
     const auto snapshot = services_.outputDevices->snapshot();
+    // A sound server that came or went since the section was built turns the box on or off.
+    switchesSystemOutput_ = snapshot.switchesSystemOutput;
+    if (outputHelp_ != nullptr) {
+        outputHelp_->setTipText(outputHelp(switchesSystemOutput_));
+    }
     const std::vector<OutputDevices::OutputDevice> listed = OutputDevices::listed(snapshot.devices);
     QStringList names;
     outputUIDs_.clear();
@@ -530,7 +542,30 @@ void NativeSettingsController::useSentenceModelFolder(std::optional<std::filesys
     model_.setStateValue(std::string(kSentenceModelFolderStateKey), folder ? nlohmann::json(folder->string())
                                                                            : nlohmann::json(nullptr));
     setSentenceModelFolder(std::move(folder));
+    // The model is loaded now, not at the next search, so that Settings names it only once it works: a
+    // damaged one is never first announced as in use. The searches load the same copy.
+    const std::uint64_t choice = sentenceModelChoice();
+    if (services_.background == nullptr) {
+        (void)englishSentenceEmbedding();
+        checkingMeaningModel_.reset();
+        refresh();
+        return;
+    }
+    checkingMeaningModel_ = choice;
     refresh();
+    const std::weak_ptr<bool> alive = alive_;
+    services_.background->execute([this, alive, choice, queue = &mainQueue_] {
+        (void)englishSentenceEmbedding();
+        queue->post([this, alive, choice] {
+            if (!alive.lock()) {
+                return;
+            }
+            if (checkingMeaningModel_ == choice) {
+                checkingMeaningModel_.reset();
+            }
+            refresh();
+        });
+    });
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() {

@@ -80,4 +80,20 @@ SourceSummary sourceSummary(const std::optional<std::filesystem::path>& root, st
     return summary;
 }
 
+std::string storageHelpText(const std::filesystem::path& dataFolder, const std::filesystem::path& home) {
+    std::string shown = dataFolder.lexically_normal().string();
+    const std::string homeText = home.lexically_normal().string();
+    std::string_view base = homeText;
+    while (base.size() > 1 && base.back() == '/') {
+        base.remove_suffix(1);
+    }
+    if (!base.empty() && base != "/" && shown.size() > base.size() && shown.starts_with(base) &&
+        shown[base.size()] == '/') {
+        shown = "~" + shown.substr(base.size());
+    }
+    return "Kept in " + shown +
+           ". Your original sounds are never changed. Removed files go to the Trash, so you can put them back. "
+           "The preview cache holds edits you listened to and is made again when needed.";
+}
+
 } // namespace zav

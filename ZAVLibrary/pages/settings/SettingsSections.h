@@ -11,7 +11,7 @@
 #include <vector>
 
 // The rules of the settings page that need no widget: its ten sections, moving between them with the
-// arrow keys, and the texts of the source-folder summary in the Library section.
+// arrow keys, the texts of the source-folder summary in the Library section and the Storage section's help.
 namespace zav {
 
 struct SettingsSection {
@@ -51,5 +51,9 @@ struct SourceSummary {
 // The summary for the library's source folder (none when no folder was chosen) holding `soundCount`
 // sounds: the path, the folder's name and "1 sound" / "1,234 sounds" in the user's grouping.
 SourceSummary sourceSummary(const std::optional<std::filesystem::path>& root, std::int64_t soundCount);
+
+// The Storage section's help, naming the folder the program's own files are in: "Kept in ~/.local/share/
+// ZAV Library. …", the folder written from "~" when it lies inside `home`.
+std::string storageHelpText(const std::filesystem::path& dataFolder, const std::filesystem::path& home);
 
 } // namespace zav

@@ -5,10 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace zav {
@@ -53,13 +51,14 @@ public:
     std::vector<StudioSnapshot> future;       // redo steps, the next redo last
     std::optional<StudioSnapshot> committed;  // the sound as of the last committed step
     std::optional<StudioMix> aiCheckpoint;    // before the AI assistant changed it
-    // Each sound the AI changed, by its id, as it was left when another sound opened, with its
-    // checkpoint: opening it again unchanged gives the checkpoint back.
+    // The checkpoint set aside when another sound opened, with the sound as it was left: opening that
+    // sound again unchanged gives it back. There is one checkpoint, of one sound: the AI's next change of
+    // another sound takes its own and drops this one.
     struct LeftByAI {
         StudioMix checkpoint;
         StudioMix left;
     };
-    std::map<std::string, LeftByAI> leftByAI;
+    std::optional<LeftByAI> leftByAI;
     std::optional<StudioMix> openedMix;       // as opened; comparing plays it instead
     bool comparing = false;
     std::int64_t compareGeneration = 0; // each switch into compare mode; a rendering for an older one plays nothing

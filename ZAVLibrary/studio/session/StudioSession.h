@@ -739,9 +739,13 @@ public:
     // Whether a sound has been opened in the editor since the session began (by the person or the AI):
     // until then the open sound is the page's placeholder, which nobody chose.
     bool soundOpened() const { return soundOpened_; }
-    void clearAICheckpoint() { history_.aiCheckpoint.reset(); }
+    void clearAICheckpoint() { setAICheckpoint(std::nullopt); }
     // The AI connection keeps its own checkpoint (none drops it); it counts only for the sound it holds.
-    void setAICheckpoint(std::optional<StudioMix> checkpoint) { history_.aiCheckpoint = std::move(checkpoint); }
+    // It is the only one: a checkpoint set aside for another sound goes.
+    void setAICheckpoint(std::optional<StudioMix> checkpoint) {
+        history_.aiCheckpoint = std::move(checkpoint);
+        history_.leftByAI.reset();
+    }
     // The decoded audio a file-made layer plays, kept before the layer is added so its first render has it.
     void setLayerSource(const std::string& layerID, StudioSource source) {
         document_.sources[layerID] = std::move(source);

@@ -16,7 +16,7 @@ constexpr double kStudioLayoutSaveDelay = 0.5;
 void StudioSession::ensureAICheckpoint() {
     const auto& checkpoint = history_.aiCheckpoint;
     if (!checkpoint || checkpoint->id != document_.mix.id) {
-        history_.aiCheckpoint = document_.mix;
+        setAICheckpoint(document_.mix);
     }
 }
 
@@ -27,11 +27,8 @@ bool StudioSession::aiChangedSound() const {
 
 bool StudioSession::revertAIChanges() {
     removeAIFrameFolder(document_.mix.id);
-    if (!history_.aiCheckpoint) {
-        return false;
-    }
     if (!aiChangedSound()) {
-        history_.aiCheckpoint.reset();
+        clearAICheckpoint();
         return false;
     }
     StudioMix before = std::move(*history_.aiCheckpoint);

@@ -10,8 +10,7 @@ namespace zav {
 void StudioSession::openMix(StudioMix mix, bool freshName, StudioSources sources) {
     // The AI's checkpoint belongs to the sound going out; it is kept aside for a return to that sound.
     if (aiChangedSound()) {
-        history_.leftByAI.insert_or_assign(document_.mix.id,
-                                           StudioHistory::LeftByAI{std::move(*history_.aiCheckpoint), document_.mix});
+        history_.leftByAI = StudioHistory::LeftByAI{std::move(*history_.aiCheckpoint), document_.mix};
     }
     history_.aiCheckpoint.reset();
     soundOpened_ = true;
@@ -58,12 +57,13 @@ void StudioSession::openMix(StudioMix mix, bool freshName, StudioSources sources
     document_.soloed.reset();
     // Back on the sound the AI changed, and nothing else changed it since: Undo AI Changes still puts it
     // back. Changed in between, the AI's checkpoint no longer describes what Undo would take back.
-    if (auto kept = history_.leftByAI.extract(document_.mix.id)) {
-        StudioMix left = std::move(kept.mapped().left);
+    if (history_.leftByAI && history_.leftByAI->left.id == document_.mix.id) {
+        StudioMix left = std::move(history_.leftByAI->left);
         left.modified = document_.mix.modified; // storing it as a draft dated it
         if (left == document_.mix) {
-            history_.aiCheckpoint = std::move(kept.mapped().checkpoint);
+            history_.aiCheckpoint = std::move(history_.leftByAI->checkpoint);
         }
+        history_.leftByAI.reset();
     }
 
     drafts_.startPageShown = false;

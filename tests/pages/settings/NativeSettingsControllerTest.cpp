@@ -5,6 +5,7 @@
 #include "controls/text/NativeLabel.h"
 #include "pages/settings/SettingsPreferences.h"
 #include "pages/settings/SettingsSections.h"
+#include "platform/Executor.h"
 #include "platform/LoginItem.h"
 #include "platform/NumberFormat.h"
 #include "platform/TextEmbedding.h"
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <fstream>
 
 namespace zav {
 namespace {
@@ -136,6 +138,43 @@ TEST_F(SettingsPageFixture, theLibrarySectionSaysWhichModelSearchesByMeaningAndW
     EXPECT_FALSE(page().useHubMeaningModel().isEnabled());
     EXPECT_EQ(page().meaningModelNote().text().toStdString(), englishSentenceModelStatus().explanation);
     EXPECT_EQ(page().meaningModelNote().text().indexOf(QString::fromStdString(chosen.string())), -1);
+    setSentenceModelFolder(std::nullopt);
+}
+
+// A folder whose model file is damaged is chosen: Settings loads it before saying anything of it, so it
+// is never named as the model in use, and what it says then tells the person what to do.
+TEST_F(SettingsPageFixture, aChosenModelFolderIsNamedOnlyOnceItsModelHasLoaded) {
+    testing::HeldWork background;
+    pageServices.background = &background;
+    const std::filesystem::path chosen = folder / "Models" / "damaged-model";
+    std::filesystem::create_directories(chosen);
+    std::ofstream(chosen / "config.json")
+        << R"({"model_type": "bert", "hidden_size": 4, "num_attention_heads": 2, "num_hidden_layers": 1,)"
+        << R"( "intermediate_size": 8, "max_position_embeddings": 16, "hidden_act": "gelu"})";
+    std::ofstream(chosen / "vocab.txt") << "[PAD]\n[UNK]\n[CLS]\n[SEP]\nhello\n";
+    std::ofstream(chosen / "model.safetensors") << "cut short";
+    page().onChooseSentenceModelFolder = [chosen] { return std::optional<std::filesystem::path>(chosen); };
+    page().refresh();
+    show();
+    page().showSection("library");
+    NativeButton& choose = page().chooseMeaningModel();
+    test::clickAt(choose, choose.rect().center());
+    EXPECT_EQ(stored(std::string(kSentenceModelFolderStateKey)), chosen.string());
+    const auto inUse = [&] {
+        return page().meaningModelNote().text().contains(QStringLiteral("uses the trained sentence model")) ||
+               page().meaningModel().text() == QStringLiteral("damaged-model");
+    };
+    EXPECT_FALSE(inUse()) << page().meaningModelNote().text().toStdString();
+    EXPECT_EQ(page().meaningModel().text(), QStringLiteral("Checking…"));
+    ASSERT_FALSE(background.held.empty()) << "the model loads off the main thread";
+
+    background.runAll();
+    queue.runPending();
+    EXPECT_FALSE(inUse()) << page().meaningModelNote().text().toStdString();
+    EXPECT_EQ(page().meaningModel().text(), QStringLiteral("WordNet"));
+    const std::string note = page().meaningModelNote().text().toStdString();
+    EXPECT_NE(note.find((chosen / "model.safetensors").string() + " is damaged"), std::string::npos) << note;
+    EXPECT_TRUE(note.ends_with(" Choose another model folder, or use the hub's model.")) << note;
     setSentenceModelFolder(std::nullopt);
 }
 

@@ -6,6 +6,7 @@
 #include "design/NativePalette.h"
 #include "model/ModelFixture.h"
 #include "pages/settings/NativeSettingsController.h"
+#include "platform/Executor.h"
 #include "quicksearch/BackgroundFakes.h"
 
 #include <QImage>
@@ -18,6 +19,20 @@
 #include <vector>
 
 namespace zav::testing {
+
+// An executor that keeps its work until the test runs it (the page's background work, held).
+class HeldWork final : public Executor {
+public:
+    void execute(Work work) override { held.push_back(std::move(work)); }
+    void runAll() {
+        auto work = std::move(held);
+        held.clear();
+        for (Work& item : work) {
+            item();
+        }
+    }
+    std::vector<Work> held;
+};
 
 class SettingsPageFixture : public ModelFixture {
 protected:

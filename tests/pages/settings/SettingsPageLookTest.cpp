@@ -1,5 +1,10 @@
 #include "SettingsPageFixture.h"
+#include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeInfoButton.h"
+#include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
+#include "platform/TextEmbedding.h"
+#include "player/OutputDevices.h"
 #include "platform/NumberFormat.h"
 
 #include <QCoreApplication>
@@ -48,6 +53,108 @@ TEST_F(SettingsPageLook, rendersTheSectionsLightAndDark) {
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("settings-page.png");
     ASSERT_TRUE(sheet.save(path));
     EXPECT_NE(rendered[0].first.pixelColor(400, 600), rendered[0].second.pixelColor(400, 600));
+}
+
+// A sound system whose server the test takes away and brings back.
+class ServerOutputs final : public OutputDevices::Backend {
+public:
+    std::optional<std::vector<OutputDevices::RawDevice>> devices() override {
+        std::vector<OutputDevices::RawDevice> list;
+        for (const char* name : {"Built-in Speakers", "USB Headphones"}) {
+            OutputDevices::RawDevice device;
+            device.name = name;
+            device.uid = name;
+            device.outputStreams = std::vector<std::uint32_t>{2};
+            list.push_back(device);
+        }
+        return list;
+    }
+    std::optional<std::string> defaultDeviceUID() override { return std::string("USB Headphones"); }
+    int setDefaultDevice(const std::string&) override { return 0; }
+    bool switchesSystemOutput() override { return server; }
+    bool server = true;
+};
+
+// The rows that follow the sound server, the notifier, the chosen model and the data folder: Audio
+// output with and without a server (its tip open), Permissions with and without a notifier, Library while
+// a chosen model loads, and Storage with its tip open; light (left) and dark (right) into
+// settings-followers.png.
+TEST_F(SettingsPageLook, rendersTheRowsThatFollowTheServerTheNotifierTheModelAndTheFolder) {
+    const QSize usual(900, 640);
+    // The section, and under it the tip of its first info button opened by a click, when `tip`.
+    const auto shot = [&](NativePalette::Mode mode, const std::string& section, bool tip) {
+        QImage tipImage;
+        QImage sectionImage = renderSection(mode, section, usual, [&](QWidget&) {
+            if (!tip) {
+                return;
+            }
+            NativeInfoButton* info = nullptr;
+            for (NativeInfoButton* button : page().sectionPage(section)->findChildren<NativeInfoButton*>()) {
+                if (info == nullptr || button->popover().text().startsWith(QStringLiteral("Kept in"))) {
+                    info = button;
+                }
+            }
+            ASSERT_NE(info, nullptr);
+            test::clickAt(*info, info->rect().center());
+            test::runPostedEvents();
+            ASSERT_TRUE(info->popover().isShown());
+            tipImage = info->popover().popover()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            info->popover().close();
+        });
+        if (tipImage.isNull()) {
+            return sectionImage;
+        }
+        QImage withTip(sectionImage.width(), sectionImage.height() + tipImage.height() + 8, QImage::Format_RGB32);
+        withTip.fill(Qt::gray);
+        QPainter painter(&withTip);
+        painter.drawImage(0, 0, sectionImage);
+        painter.drawImage(16, sectionImage.height() + 8, tipImage);
+        return withTip;
+    };
+    std::vector<std::pair<QImage, QImage>> rendered;
+    const auto both = [&](const std::string& section, bool tip) {
+        rendered.emplace_back(shot(NativePalette::Mode::light, section, tip), shot(NativePalette::Mode::dark, section, tip));
+    };
+    auto outputs = std::make_shared<ServerOutputs>();
+    pageServices.outputDevices = outputs;
+    both("output", true);
+    outputs->server = false;
+    both("output", true);
+
+    NotificationAccess access = NotificationAccess::unavailable;
+    pageServices.notificationAccess = [&](std::function<void(NotificationAccess)> done) { done(access); };
+    both("permissions", false);
+    access = NotificationAccess::allowed;
+    both("permissions", false);
+
+    testing::HeldWork background;
+    pageServices.background = &background;
+    const std::filesystem::path chosen = folder / "Models" / "my-model";
+    std::filesystem::create_directories(chosen);
+    for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+        QImage image = renderSection(mode, "library", usual, [&](QWidget&) {
+            page().onChooseSentenceModelFolder = [chosen] { return std::optional<std::filesystem::path>(chosen); };
+            page().refresh();
+            NativeButton& choose = page().chooseMeaningModel();
+            test::clickAt(choose, choose.rect().center());
+            test::runPostedEvents();
+            ASSERT_EQ(page().meaningModel().text(), QStringLiteral("Checking…"));
+        });
+        if (mode == NativePalette::Mode::light) {
+            rendered.emplace_back(image, QImage());
+        } else {
+            rendered.back().second = image;
+        }
+        background.runAll();
+        queue.runPending();
+    }
+    setSentenceModelFolder(std::nullopt);
+    pageServices.background = nullptr;
+    both("storage", true);
+
+    const QImage sheet = testing::lightAndDarkSheet(rendered);
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("settings-followers.png");
+    ASSERT_TRUE(sheet.save(path));
 }
 
 } // namespace

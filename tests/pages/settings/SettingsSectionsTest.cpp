@@ -78,6 +78,29 @@ TEST(SettingsSections, theSourceSummarySaysWhatThereIs) {
     setFormattingLocale("");
 }
 
+TEST(SettingsSections, theStorageHelpNamesTheDataFolderItIsGiven) {
+    struct Case {
+        const char* folder;
+        const char* home;
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"/home/ana/.local/share/ZAV Library", "/home/ana", "~/.local/share/ZAV Library"},
+        {"/home/ana/.local/share/ZAV Library", "/home/ana/", "~/.local/share/ZAV Library"},
+        {"/srv/data/ana/ZAV Library", "/home/ana", "/srv/data/ana/ZAV Library"}, // $XDG_DATA_HOME elsewhere
+        {"/home/anabel/share/ZAV Library", "/home/ana", "/home/anabel/share/ZAV Library"},
+        {"/home/ana", "/home/ana", "/home/ana"},
+        {"/data/ZAV Library", "/", "/data/ZAV Library"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(storageHelpText(c.folder, c.home),
+                  std::string("Kept in ") + c.named +
+                      ". Your original sounds are never changed. Removed files go to the Trash, so you can put "
+                      "them back. The preview cache holds edits you listened to and is made again when needed.")
+            << c.folder << " in " << c.home;
+    }
+}
+
 TEST(SettingsPreferences, checksWriteTheirFormAndPopupsShowTheValueInForce) {
     EXPECT_EQ(writtenCheckValue(checkPreference("zavlib:confirmdelete"), false), nlohmann::json(0));
     EXPECT_TRUE(writtenCheckValue(checkPreference("zavlib:licences"), true).is_number_integer());

@@ -1,6 +1,8 @@
 // The Storage section: its texts, and the page over a real sent-audio store whose Trash the test keeps.
 #include "StorageFixture.h"
+#include "ScopedVariable.h"
 #include "controls/buttons/NativeButton.h"
+#include "controls/buttons/NativeInfoButton.h"
 #include "controls/buttons/NativePopup.h"
 #include "controls/tables/NativeTableView.h"
 #include "controls/text/NativeLabel.h"
@@ -134,6 +136,22 @@ TEST_F(StoragePage, withNothingSentTheSummarySaysNoneAndNothingCanBeDone) {
     page.moveSelectionToTrash();
     page.playSelection();
     EXPECT_TRUE(events.empty());
+}
+
+// The summary's help names the folder the copies are really kept in, from "~" inside the home folder.
+TEST_F(StoragePage, theHelpNamesTheFolderTheFilesAreKeptIn) {
+    const std::filesystem::path kept = store().directory();
+    ScopedVariable home("HOME", kept.parent_path().string());
+    const QString expected = QStringLiteral("Kept in ~/") + QString::fromStdString(kept.filename().string()) + '.';
+    std::vector<QString> tips;
+    storage();
+    for (const NativeInfoButton* info : page().sectionPage("storage")->findChildren<NativeInfoButton*>()) {
+        if (info->toolTip().startsWith(QStringLiteral("Kept in "))) {
+            tips.push_back(info->toolTip());
+        }
+    }
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_TRUE(tips.front().startsWith(expected)) << tips.front().toStdString();
 }
 
 TEST_F(StoragePage, theSelectionDecidesWhichActionsAndMenuItemsAct) {
@@ -281,23 +299,9 @@ TEST_F(StoragePage, oddFilesInTheFoldersAreListedAsEarlierVersions) {
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
-// An executor that keeps its work until the test runs it.
-class HeldWork final : public Executor {
-public:
-    void execute(Work work) override { held.push_back(std::move(work)); }
-    void runAll() {
-        auto work = std::move(held);
-        held.clear();
-        for (Work& item : work) {
-            item();
-        }
-    }
-    std::vector<Work> held;
-};
-
 TEST_F(StoragePage, aBackgroundListingLandsOnTheMainQueueAndANewerOneWins) {
     sent("Sent Audio/first.wav", {"Dragged"}, 1);
-    HeldWork background;
+    testing::HeldWork background;
     pageServices.background = &background;
     NativeStoragePage& page = storage();
     background.runAll();

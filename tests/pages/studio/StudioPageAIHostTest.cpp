@@ -240,9 +240,11 @@ TEST_F(StudioPageAIHostTest, theSoundTheAIChangedKeepsItsCheckpointWhenOpenedAga
         const char* name;
         bool otherInBetween; // another sound opened before going back
         bool changedInBetween; // the stored sound changed while it was not open
+        bool revertedOnTheOther; // the AI's Undo asked for while the other sound was open
     };
-    for (const Case& c : {Case{"straight back", false, false}, Case{"after another sound", true, false},
-                          Case{"changed in between", false, true}}) {
+    for (const Case& c : {Case{"straight back", false, false, false}, Case{"after another sound", true, false, false},
+                          Case{"changed in between", false, true, false},
+                          Case{"reverted on another sound", true, false, true}}) {
         SCOPED_TRACE(c.name);
         reduceMotion = true;
         page.reset();
@@ -259,7 +261,11 @@ TEST_F(StudioPageAIHostTest, theSoundTheAIChangedKeepsItsCheckpointWhenOpenedAga
         if (c.otherInBetween) {
             openOneLayerSound();
             EXPECT_FALSE(aiChangedSound(host())) << "another sound: nothing of the AI's to take back";
-            EXPECT_FALSE(host().revertAIChanges());
+            if (c.revertedOnTheOther) {
+                const StudioMix other = page->session().mix();
+                EXPECT_FALSE(host().revertAIChanges());
+                EXPECT_EQ(page->session().mix(), other) << "the open sound is left alone";
+            }
             page->backToAllSounds();
             drain();
         }
@@ -282,6 +288,12 @@ TEST_F(StudioPageAIHostTest, theSoundTheAIChangedKeepsItsCheckpointWhenOpenedAga
             EXPECT_FALSE(aiChangedSound(host()));
             EXPECT_FALSE(host().revertAIChanges());
             EXPECT_EQ(page->session().mix().tempo, 90) << "nothing was put back";
+            continue;
+        }
+        if (c.revertedOnTheOther) {
+            EXPECT_FALSE(aiChangedSound(host())) << "the Undo on the other sound dropped the checkpoint";
+            EXPECT_FALSE(host().revertAIChanges());
+            EXPECT_EQ(page->session().mix().layers, changed.layers) << "nothing was put back";
             continue;
         }
         EXPECT_TRUE(aiChangedSound(host()));

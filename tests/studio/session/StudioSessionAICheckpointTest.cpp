@@ -7,7 +7,7 @@
 #include <vector>
 
 // Undo AI Changes as the person hears it: the sound played and exported after it is the sound before the
-// AI's change, sample for sample, and every sound the AI changed keeps its way back.
+// AI's change, sample for sample, and the sound the AI changed keeps its way back.
 namespace zav {
 namespace {
 
@@ -98,45 +98,56 @@ TEST(StudioSessionAICheckpointSound, revertGivesBackTheRenderOfEveryLayerTheAICh
     }
 }
 
-TEST(StudioSessionAICheckpointSound, everySoundTheAIChangedKeepsItsCheckpointWhileNothingElseChangedIt) {
+// The checkpoint belongs to one sound: it comes back with that sound opened again unchanged, until the
+// AI changes another sound, whose checkpoint then is the only one.
+TEST(StudioSessionAICheckpointSound, theCheckpointBelongsToOneSoundUntilTheAIChangesAnother) {
     SessionHarness h;
     h.session.openMix(twoLayerSound(), false);
     const StudioMix a = h.session.mix(); // its layers coloured as opened
     const std::vector<float> aHeard = heard(h);
     aiChanges(h, [](StudioMix& mix) { mix.layers[0].sound.reverse = true; });
     const StudioMix aChanged = h.session.mix();
-    h.session.openMix(soundOfLayers(1, 0.4), false);
-    aiChanges(h, [](StudioMix& mix) { mix.tempo = 90; });
-    const StudioMix bChanged = h.session.mix();
-    h.session.openMix(soundOfLayers(3, 0.3), false);
-    const StudioMix c = h.session.mix();
-    aiChanges(h, [](StudioMix& mix) { mix.layers.pop_back(); });
-    const StudioMix cChanged = h.session.mix();
 
-    // Back on A, unchanged since: its own checkpoint, and its sound as before.
+    // Another sound opened and left without the AI: back on A, unchanged since, its checkpoint is back.
+    h.session.openMix(soundOfLayers(1, 0.4), false);
+    EXPECT_FALSE(h.session.aiChangedSound());
     h.session.openMix(aChanged, false);
     EXPECT_TRUE(h.session.aiChangedSound());
     ASSERT_TRUE(h.session.revertAIChanges());
     EXPECT_EQ(h.session.mix().layers, a.layers);
     EXPECT_EQ(heard(h), aHeard);
 
-    // B, changed elsewhere meanwhile: the AI's checkpoint no longer says what Undo would take back.
-    StudioMix bElsewhere = bChanged;
+    // The AI changes A, then B: B's checkpoint replaces A's, even once B is back as it was.
+    h.session.openMix(aChanged, false);
+    aiChanges(h, [](StudioMix& mix) { mix.layers[1].sound.seed = 77; });
+    const StudioMix aChangedAgain = h.session.mix();
+    h.session.openMix(soundOfLayers(1, 0.4), false);
+    const StudioMix b = h.session.mix();
+    aiChanges(h, [](StudioMix& mix) { mix.tempo = 90; });
+    const StudioMix bChanged = h.session.mix();
+    h.session.undo();
+    ASSERT_EQ(h.session.mix().tempo, b.tempo);
+    h.session.openMix(aChangedAgain, false);
+    EXPECT_FALSE(h.session.aiChangedSound()) << "A's checkpoint went with the AI's change of B";
+    EXPECT_FALSE(h.session.revertAIChanges());
+    EXPECT_EQ(h.session.mix().layers, aChangedAgain.layers);
+
+    // B left changed by the AI and opened again unchanged: its own checkpoint.
+    h.session.openMix(bChanged, false);
+    aiChanges(h, [](StudioMix& mix) { mix.tempo = 80; });
+    const StudioMix bLeft = h.session.mix();
+    h.session.openMix(soundOfLayers(3, 0.3), false);
+    h.session.openMix(bLeft, false);
+    EXPECT_TRUE(h.session.aiChangedSound());
+
+    // Changed elsewhere meanwhile: the checkpoint no longer says what Undo would take back.
+    h.session.openMix(soundOfLayers(3, 0.3), false);
+    StudioMix bElsewhere = bLeft;
     bElsewhere.name = "Renamed";
     h.session.openMix(bElsewhere, false);
     EXPECT_FALSE(h.session.aiChangedSound());
     EXPECT_FALSE(h.session.revertAIChanges());
-    EXPECT_EQ(h.session.mix().tempo, 90);
-
-    // C, after both: still its own.
-    h.session.openMix(cChanged, false);
-    EXPECT_TRUE(h.session.aiChangedSound());
-    ASSERT_TRUE(h.session.revertAIChanges());
-    EXPECT_EQ(h.session.mix().layers, c.layers);
-
-    // A checkpoint is given back once: A, reverted and left, offers nothing more.
-    h.session.openMix(aChanged, false);
-    EXPECT_FALSE(h.session.aiChangedSound());
+    EXPECT_EQ(h.session.mix().tempo, 80);
 }
 
 } // namespace
