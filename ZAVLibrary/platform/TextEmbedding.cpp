@@ -1,8 +1,9 @@
 #include "platform/TextEmbedding.h"
 
+#include "inference/ModelError.h"
+#include "inference/SentenceEncoder.h"
 #include "platform/Failure.h"
 #include "platform/SystemLog.h"
-#include "platform/SentenceEncoder.h"
 #include "platform/WordNetTable.h"
 
 #include <algorithm>
@@ -766,6 +767,8 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
     try {
         model = std::make_shared<const TrainedSentenceModel>(SentenceEncoder::load(folder));
         status = {name, true, "Smart search uses the trained sentence model " + name + " " + source + "."};
+    } catch (const inference::ModelError& failure) {
+        status = wordNetStatus(failure.message());
     } catch (const Failure& failure) {
         status = wordNetStatus(failure.message());
     } catch (const std::exception& error) {

@@ -20,7 +20,7 @@ namespace zav {
 
 class WordPieceTokenizer {
 public:
-    // Loads `vocab.txt`. Throws Failure with a sentence naming the file when it cannot be read, or lacks
+    // Loads `vocab.txt`. Throws inference::ModelError with a sentence naming the file when it cannot be read, or lacks
     // one of the special tokens "[CLS]", "[SEP]" and "[UNK]".
     static WordPieceTokenizer load(const std::filesystem::path& vocabularyFile, bool lowerCase = true);
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "platform/WordPieceTokenizer.h"
+#include "inference/WordPieceTokenizer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +21,19 @@ namespace zav {
 
 class SentenceEncoder {
 public:
-    // Reads the model. Throws Failure with a sentence naming the file at fault when one is missing,
-    // unreadable, damaged or of a kind this runtime does not run (another architecture, activation,
-    // pooling or tensor type, weights of the wrong shape).
+    // Reads the model. Throws inference::ModelError with a sentence naming the file at fault when one is
+    // missing, unreadable, damaged or of a kind this runtime does not run (another architecture,
+    // activation, pooling or tensor type, weights of the wrong shape, a position table shorter than the
+    // longest input).
     static SentenceEncoder load(const std::filesystem::path& folder);
 
     // The unit-length vector of `text`; all zeros only if the encoder's output was zero. Any thread, also
     // several at once; each call runs on the calling thread alone.
     std::vector<float> encode(std::string_view text) const;
+    // The vectors of many texts at once, in their order: the tokens of all of them go through each dense
+    // layer together (the weights streamed once for the batch), attention and pooling text by text. The
+    // same vectors as one text at a time, to rounding.
+    std::vector<std::vector<float>> encode(std::span<const std::string> texts) const;
 
     std::size_t dimension() const;
     // The longest input in tokens, class token and separator included.

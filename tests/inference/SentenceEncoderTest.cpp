@@ -1,6 +1,6 @@
+#include "inference/ModelError.h"
+#include "inference/SentenceEncoder.h"
 #include "platform/ChildProcess.h"
-#include "platform/Failure.h"
-#include "platform/SentenceEncoder.h"
 #include "platform/TextEmbedding.h"
 #include "platform/TestRun.h"
 #include "TrainedModelSupport.h"
@@ -83,7 +83,7 @@ protected:
         options.captureStandardError = true;
         options.captureLimit = std::size_t{64} << 20;
         options.standardInput = nlohmann::json(texts).dump();
-        const fs::path script = fs::path(ZAV_TEST_SOURCE_DIR) / "platform" / "helpers" / "sentence_reference.py";
+        const fs::path script = fs::path(ZAV_TEST_SOURCE_DIR) / "inference" / "helpers" / "sentence_reference.py";
         // Through env, so that the interpreter sees its own full path as argv[0] and finds its environment.
         const ChildProcessResult result = runChildProcess("/usr/bin/env", {python, script.string(), folder.string()},
                                                           options, ChildProcess::Seconds(600));
@@ -210,7 +210,7 @@ TEST_F(DamagedSentenceModelTest, aDamagedFileIsNamedAndWordNetAnswersInstead) {
         try {
             SentenceEncoder::load(folder);
             ADD_FAILURE() << c.what << ": loaded";
-        } catch (const Failure& failure) {
+        } catch (const inference::ModelError& failure) {
             EXPECT_NE(failure.message().find((folder / c.file).string()), std::string::npos)
                 << c.what << ": " << failure.message();
         }
@@ -235,7 +235,7 @@ TEST_F(DamagedSentenceModelTest, aDamagedFileIsNamedAndWordNetAnswersInstead) {
     try {
         SentenceEncoder::load(folder);
         ADD_FAILURE() << "another architecture loaded";
-    } catch (const Failure& failure) {
+    } catch (const inference::ModelError& failure) {
         EXPECT_NE(failure.message().find("gpt2"), std::string::npos) << failure.message();
     }
 }
@@ -266,8 +266,8 @@ TEST(WordPieceTokenizerTest, wordsAreCutIntoTheLongestPiecesFromTheirStart) {
     EXPECT_EQ(tokenizer.encode("unaffable", 3), (std::vector<std::int32_t>{2, 7, 3}));
 
     writeText(file, "[PAD]\n[UNK]\nhello\n");
-    EXPECT_THROW(WordPieceTokenizer::load(file), Failure);
-    EXPECT_THROW(WordPieceTokenizer::load(testRunFolder() / "no-such-vocab.txt"), Failure);
+    EXPECT_THROW(WordPieceTokenizer::load(file), inference::ModelError);
+    EXPECT_THROW(WordPieceTokenizer::load(testRunFolder() / "no-such-vocab.txt"), inference::ModelError);
 }
 
 } // namespace

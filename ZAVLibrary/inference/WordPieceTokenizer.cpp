@@ -1,6 +1,6 @@
-#include "platform/WordPieceTokenizer.h"
+#include "inference/WordPieceTokenizer.h"
 
-#include "platform/Failure.h"
+#include "inference/ModelError.h"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -175,7 +175,7 @@ std::u32string foldWord(const std::u32string& word, bool lowerCase) {
 WordPieceTokenizer WordPieceTokenizer::load(const std::filesystem::path& vocabularyFile, bool lowerCase) {
     std::ifstream in(vocabularyFile, std::ios::binary);
     if (!in) {
-        throw Failure("The vocabulary file " + vocabularyFile.string() + " could not be read.");
+        throw inference::ModelError("The vocabulary file " + vocabularyFile.string() + " could not be read.");
     }
     WordPieceTokenizer tokenizer;
     tokenizer.lowerCase_ = lowerCase;
@@ -189,12 +189,12 @@ WordPieceTokenizer WordPieceTokenizer::load(const std::filesystem::path& vocabul
         tokenizer.tokens_.push_back(std::move(line));
     }
     if (in.bad()) {
-        throw Failure("The vocabulary file " + vocabularyFile.string() + " could not be read.");
+        throw inference::ModelError("The vocabulary file " + vocabularyFile.string() + " could not be read.");
     }
     const auto special = [&](std::string_view token) {
         const auto found = tokenizer.find(token);
         if (!found) {
-            throw Failure("The vocabulary file " + vocabularyFile.string() + " lacks the token " +
+            throw inference::ModelError("The vocabulary file " + vocabularyFile.string() + " lacks the token " +
                           std::string(token) + ".");
         }
         return *found;

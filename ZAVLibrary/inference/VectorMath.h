@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+
+// The few vector loops the layers run over and over, with an AVX2 path chosen once at run time where the
+// processor has it (the build itself targets plain x86-64) and a portable path elsewhere.
+namespace zav::inference {
+
+// Whether the AVX2 and FMA paths run on this processor.
+bool hasVectorUnits();
+
+// Σ a[i]·b[i]
+float dot(const float* a, const float* b, std::size_t count);
+// y[i] += alpha·x[i]
+void addScaled(float alpha, const float* x, float* y, std::size_t count);
+// y[i] += x[i]
+void addInPlace(const float* x, float* y, std::size_t count);
+// values[i] = e^values[i] (single-precision accuracy; arguments below −88 give 0)
+void expInPlace(float* values, std::size_t count);
+// values[i] = GELU(values[i]) = x·Φ(x), the error-function form (not the tanh approximation)
+void geluInPlace(float* values, std::size_t count);
+// The largest of values[0..count), count ≥ 1.
+float largest(const float* values, std::size_t count);
+// Σ values[i]
+float sum(const float* values, std::size_t count);
+// values[i] *= factor
+void scaleInPlace(float* values, std::size_t count, float factor);
+
+} // namespace zav::inference
