@@ -1,5 +1,6 @@
 #include "ClapPairReference.h"
 #include "TemporaryFolder.h"
+#include "inference/ClapTowers.h"
 #include "search/ClapHubFolder.h"
 #include "search/NativeAudioSearch.h"
 #include "search/NativeCLAPFrontend.h"
@@ -125,6 +126,64 @@ TEST_P(ClapPairReferenceTest, theFrontEndGivesTheExtractorsFeaturesWithinATenTho
         EXPECT_LE(worst, 1e-4) << name << ": frame " << at / NativeCLAPFrontend::bands << ", band "
                                << at % NativeCLAPFrontend::bands << ": " << mine[at] << " against " << theirs[at];
     }
+}
+
+// Embeddings of one model lie close together whatever the input (random weights most of all), so each is
+// also compared less the reference's mean over the inputs: what the input itself changes must agree too.
+void expectAgreement(const std::vector<std::vector<float>>& mine, const std::vector<std::vector<double>>& theirs,
+                     const std::vector<std::string>& names) {
+    ASSERT_EQ(mine.size(), theirs.size());
+    std::vector<double> mean(theirs.front().size(), 0.0);
+    for (const auto& vector : theirs) {
+        for (std::size_t k = 0; k < mean.size(); ++k) {
+            mean[k] += vector[k] / static_cast<double>(theirs.size());
+        }
+    }
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        ASSERT_EQ(mine[i].size(), theirs[i].size()) << names[i];
+        EXPECT_GE(test::cosine(mine[i], theirs[i]), 0.999) << names[i];
+        std::vector<float> mineCentred(mean.size());
+        std::vector<double> theirCentred(mean.size());
+        for (std::size_t k = 0; k < mean.size(); ++k) {
+            mineCentred[k] = static_cast<float>(mine[i][k] - mean[k]);
+            theirCentred[k] = theirs[i][k] - mean[k];
+        }
+        EXPECT_GE(test::cosine(mineCentred, theirCentred), 0.99) << names[i] << " less the mean";
+    }
+}
+
+TEST_P(ClapPairReferenceTest, bothTowersGiveTheLibrarysEmbeddingsWithinACosineOf0_999) {
+    const ClapHubFolder folder = ClapHubFolder::read(reference->folder);
+    const NativeCLAPFrontend frontend(folder.filterBank());
+    const auto audio = inference::ClapAudioTower::load(reference->folder);
+    std::vector<std::vector<float>> fromFeatures;
+    std::vector<std::vector<float>> fromSamples;
+    std::vector<std::vector<double>> theirs;
+    std::vector<std::string> names;
+    for (const auto& sound : reference->outputs["sounds"]) {
+        names.push_back(sound["name"].get<std::string>());
+        // The tower on the extractor's own features (the tower alone), and through our front end.
+        fromFeatures.push_back(audio.embed(sound["features"].get<std::vector<float>>()));
+        fromSamples.push_back(audio.embed(frontend.features(windowOf(sound))));
+        theirs.push_back(sound["audio"].get<std::vector<double>>());
+    }
+    expectAgreement(fromFeatures, theirs, names);
+    expectAgreement(fromSamples, theirs, names);
+
+    const auto text = inference::ClapTextTower::load(reference->folder);
+    NativeCLAPTokenizer tokenizer(reference->folder);
+    const std::vector<std::string> texts = test::clapReferenceTexts();
+    std::vector<std::vector<float>> mine;
+    theirs.clear();
+    names.clear();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto [ids, mask] = tokenizer.encode(texts[i]);
+        const auto length = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), 1));
+        mine.push_back(text.embed(std::span(ids).first(length)));
+        theirs.push_back(reference->outputs["text"][i].get<std::vector<double>>());
+        names.push_back(texts[i].substr(0, 60));
+    }
+    expectAgreement(mine, theirs, names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ClapPairReferenceTest, ::testing::Values(false, true),

@@ -20,6 +20,8 @@ from pathlib import Path
 
 import numpy as np
 import torch
+
+torch.set_num_threads(4)
 from transformers import ClapConfig, ClapFeatureExtractor, ClapModel, RobertaTokenizerFast
 
 RATE = 48_000
