@@ -99,6 +99,11 @@ public:
     NativeLabel& meaningModelNote() const { return inSection("library", meaningModelNote_); }
     NativeButton& chooseMeaningModel() const { return inSection("library", chooseMeaningModel_); }
     NativeButton& useHubMeaningModel() const { return inSection("library", useHubMeaningModel_); }
+    // The models of search by sound, and why they are the ones.
+    NativeLabel& soundModel() const { return inSection("library", soundModel_); }
+    NativeLabel& soundModelNote() const { return inSection("library", soundModelNote_); }
+    NativeButton& chooseSoundModel() const { return inSection("library", chooseSoundModel_); }
+    NativeButton& useHubSoundModel() const { return inSection("library", useHubSoundModel_); }
     NativeButton& revealSource() const { return inSection("library", revealSource_); }
 
     // What a control does when the person changes it.
@@ -215,6 +220,8 @@ private:
     std::vector<std::unique_ptr<QWidget>> libraryGroups();
     // Keeps `folder` (none: the model hub's cache) as the sentence model's folder and shows the outcome.
     void useSentenceModelFolder(std::optional<std::filesystem::path> folder);
+    void useClapModelFolder(std::optional<std::filesystem::path> folder);
+    void showSoundModel();
 
     std::unique_ptr<NativeCheck> makePreferenceCheck(const std::string& key);
     std::unique_ptr<QWidget> makeCheckRow(const std::string& key);
@@ -261,6 +268,10 @@ private:
     NativeLabel* meaningModelNote_ = nullptr;
     NativeButton* chooseMeaningModel_ = nullptr;
     NativeButton* useHubMeaningModel_ = nullptr;
+    NativeLabel* soundModel_ = nullptr;
+    NativeLabel* soundModelNote_ = nullptr;
+    NativeButton* chooseSoundModel_ = nullptr;
+    NativeButton* useHubSoundModel_ = nullptr;
     NativeButton* revealSource_ = nullptr;
     std::map<std::string, QWidget*> pages_;
     // The sections' pages lie on one another in this grid, one shown at a time.
