@@ -3,6 +3,7 @@
 #include "inference/VectorMath.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 #include <stdexcept>
@@ -11,12 +12,74 @@ namespace zav::inference {
 namespace {
 
 constexpr std::size_t kPanel = DenseLayer::kPanelWidth;
+constexpr std::size_t kWidePanel = 2 * kPanel;
 // Rows per block of the AVX2 kernel: 6 rows × 16 outputs keep 12 sums and two weight vectors in the 16
-// registers. Blocks of rows share each panel while it is in the core's cache.
+// registers; of the AVX-512 kernel 12 rows × 32 outputs, 24 sums of the 32 registers. Blocks of rows share
+// each panel while it is in the core's cache; chunks of rows keep their inputs there.
 constexpr std::size_t kBlockRows = 6;
+constexpr std::size_t kWideBlockRows = 12;
 constexpr std::size_t kChunkRows = 192;
 
 #define ZAV_AVX2 __attribute__((target("avx2,fma")))
+#define ZAV_AVX512 __attribute__((target("avx512f")))
+
+const bool wideUnits = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+
+// out[rows × columns] (rows ≤ kWideBlockRows, columns ≤ 32) of one wide panel, as panelBlockAvx2.
+template <std::size_t Rows>
+ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const float* panel, std::size_t inputs,
+                                 const float* bias, float* out, std::size_t outStride, std::size_t columns) {
+    __m512 sums[Rows][2];
+    const __m512 bias0 = _mm512_load_ps(bias);
+    const __m512 bias1 = _mm512_load_ps(bias + 16);
+#pragma GCC unroll 16
+    for (std::size_t r = 0; r < Rows; ++r) {
+        sums[r][0] = bias0;
+        sums[r][1] = bias1;
+    }
+    for (std::size_t k = 0; k < inputs; ++k) {
+        const __m512 w0 = _mm512_load_ps(panel + k * kWidePanel);
+        const __m512 w1 = _mm512_load_ps(panel + k * kWidePanel + 16);
+#pragma GCC unroll 16
+        for (std::size_t r = 0; r < Rows; ++r) {
+            const __m512 x = _mm512_set1_ps(in[r * inStride + k]);
+            sums[r][0] = _mm512_fmadd_ps(x, w0, sums[r][0]);
+            sums[r][1] = _mm512_fmadd_ps(x, w1, sums[r][1]);
+        }
+    }
+    // The last panel's outputs past the layer's width are padding, masked off.
+    const std::size_t low = std::min<std::size_t>(columns, 16);
+    const std::size_t high = columns - low;
+    const auto lowMask = static_cast<__mmask16>((std::uint32_t{1} << low) - 1);
+    const auto highMask = static_cast<__mmask16>((std::uint32_t{1} << high) - 1);
+#pragma GCC unroll 16
+    for (std::size_t r = 0; r < Rows; ++r) {
+        _mm512_mask_storeu_ps(out + r * outStride, lowMask, sums[r][0]);
+        _mm512_mask_storeu_ps(out + r * outStride + 16, highMask, sums[r][1]);
+    }
+}
+
+ZAV_AVX512 void blockAvx512(std::size_t rows, const float* in, std::size_t inStride, const float* panel,
+                            std::size_t inputs, const float* bias, float* out, std::size_t outStride,
+                            std::size_t columns) {
+    switch (rows) {
+    case 12: panelBlockAvx512<12>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 11: panelBlockAvx512<11>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 10: panelBlockAvx512<10>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 9: panelBlockAvx512<9>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 8: panelBlockAvx512<8>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 7: panelBlockAvx512<7>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 6: panelBlockAvx512<6>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 5: panelBlockAvx512<5>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 4: panelBlockAvx512<4>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 3: panelBlockAvx512<3>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 2: panelBlockAvx512<2>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    default: panelBlockAvx512<1>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    }
+}
 
 // out[rows × columns] (rows ≤ kBlockRows, columns ≤ 16) of one panel, from `bias` and the full sum over
 // the inputs.
@@ -49,11 +112,16 @@ ZAV_AVX2 void panelBlockAvx2(const float* in, std::size_t inStride, const float*
         }
         return;
     }
-    alignas(32) float row[kPanel];
+    // The last panel's outputs past the layer's width are padding: through a tile, so that they are not
+    // written.
+    alignas(32) float tile[Rows][kPanel];
+#pragma GCC unroll 8
     for (std::size_t r = 0; r < Rows; ++r) {
-        _mm256_store_ps(row, sums[r][0]);
-        _mm256_store_ps(row + 8, sums[r][1]);
-        std::memcpy(out + r * outStride, row, columns * sizeof(float));
+        _mm256_store_ps(tile[r], sums[r][0]);
+        _mm256_store_ps(tile[r] + 8, sums[r][1]);
+    }
+    for (std::size_t r = 0; r < Rows; ++r) {
+        std::memcpy(out + r * outStride, tile[r], columns * sizeof(float));
     }
 }
 
@@ -111,16 +179,18 @@ DenseLayer::DenseLayer(const Tensor& weight, const Tensor& bias) {
 
 DenseLayer::DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs)
     : inputs_(inputs)
-    , outputs_(outputs) {
-    const std::size_t panels = (outputs + kPanel - 1) / kPanel;
-    packed_ = FloatBuffer(panels * inputs * kPanel, true);
-    bias_ = FloatBuffer(panels * kPanel, true);
+    , outputs_(outputs)
+    , panelWidth_(wideUnits ? kWidePanel : kPanel) {
+    const std::size_t width = panelWidth_;
+    const std::size_t panels = (outputs + width - 1) / width;
+    packed_ = FloatBuffer(panels * inputs * width, true);
+    bias_ = FloatBuffer(panels * width, true);
     for (std::size_t o = 0; o < outputs; ++o) {
-        float* panel = packed_.data() + (o / kPanel) * inputs * kPanel;
-        const std::size_t lane = o % kPanel;
+        float* panel = packed_.data() + (o / width) * inputs * width;
+        const std::size_t lane = o % width;
         const float* source = weight + o * inputs;
         for (std::size_t k = 0; k < inputs; ++k) {
-            panel[k * kPanel + lane] = source[k];
+            panel[k * width + lane] = source[k];
         }
         if (bias != nullptr) {
             bias_[o] = bias[o];
@@ -134,22 +204,27 @@ void DenseLayer::apply(const float* in, std::size_t rows, float* out, Activation
 
 void DenseLayer::apply(const float* in, std::size_t inStride, std::size_t rows, float* out, std::size_t outStride,
                        Activation activation) const {
-    const std::size_t panels = (outputs_ + kPanel - 1) / kPanel;
+    const std::size_t width = panelWidth_;
+    const std::size_t panels = (outputs_ + width - 1) / width;
+    const bool wide = width == kWidePanel;
     const bool vector = hasVectorUnits();
+    const std::size_t blockRows = wide ? kWideBlockRows : kBlockRows;
     for (std::size_t chunk = 0; chunk < rows; chunk += kChunkRows) {
         const std::size_t chunkEnd = std::min(rows, chunk + kChunkRows);
         for (std::size_t p = 0; p < panels; ++p) {
-            const float* panel = packed_.data() + p * inputs_ * kPanel;
-            const float* bias = bias_.data() + p * kPanel;
-            const std::size_t columns = std::min(kPanel, outputs_ - p * kPanel);
-            for (std::size_t r = chunk; r < chunkEnd; r += kBlockRows) {
-                const std::size_t count = std::min(kBlockRows, chunkEnd - r);
-                if (vector) {
-                    blockAvx2(count, in + r * inStride, inStride, panel, inputs_, bias, out + r * outStride + p * kPanel,
-                              outStride, columns);
+            const float* panel = packed_.data() + p * inputs_ * width;
+            const float* bias = bias_.data() + p * width;
+            const std::size_t columns = std::min(width, outputs_ - p * width);
+            for (std::size_t r = chunk; r < chunkEnd; r += blockRows) {
+                const std::size_t count = std::min(blockRows, chunkEnd - r);
+                const float* from = in + r * inStride;
+                float* to = out + r * outStride + p * width;
+                if (wide) {
+                    blockAvx512(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
+                } else if (vector) {
+                    blockAvx2(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
                 } else {
-                    blockPortable(count, in + r * inStride, inStride, panel, inputs_, bias,
-                                  out + r * outStride + p * kPanel, outStride, columns);
+                    blockPortable(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
                 }
             }
         }

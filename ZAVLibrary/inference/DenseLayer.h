@@ -10,11 +10,11 @@ namespace zav::inference {
 enum class Activation { none, gelu };
 
 // A dense (linear) layer, y = x·Wᵀ + b, over many rows at once. The weights are packed once, when the layer
-// is made, into the layout the product kernel reads: panels of 16 outputs, each holding, input by input,
-// the 16 weights of that input (the last panel padded with zeros), so that a product streams every weight
-// once per block of rows and never repacks. The kernel is our own (AVX2 with FMA where the processor has
-// it, a portable loop elsewhere); a call runs on the calling thread alone, so any number of threads may
-// share one layer.
+// is made, into the layout the product kernel reads: panels of 32 outputs (16 without AVX-512), each
+// holding, input by input, the panel's weights of that input (the last panel padded with zeros), so that a
+// product streams every weight once per block of rows and never repacks. The kernel is our own (AVX-512,
+// else AVX2 with FMA, else a portable loop, chosen by the processor); a call runs on the calling thread
+// alone, so any number of threads may share one layer.
 class DenseLayer {
 public:
     DenseLayer() = default;
@@ -34,14 +34,15 @@ public:
     // Bytes held for the packed weights and the bias.
     std::size_t bytes() const { return (packed_.size() + bias_.size()) * sizeof(float); }
 
-    // Panels of this many outputs.
+    // Panels of this many outputs without AVX-512 (with it, twice as many).
     static constexpr std::size_t kPanelWidth = 16;
 
 private:
     std::size_t inputs_ = 0;
     std::size_t outputs_ = 0;
-    FloatBuffer packed_; // [panels][inputs][16]
-    FloatBuffer bias_;   // [panels × 16], zeros past the outputs
+    std::size_t panelWidth_ = kPanelWidth;
+    FloatBuffer packed_; // [panels][inputs][panel width]
+    FloatBuffer bias_;   // [panels × panel width], zeros past the outputs
 };
 
 } // namespace zav::inference

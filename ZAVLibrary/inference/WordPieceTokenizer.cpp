@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 
 namespace zav {
 namespace {
@@ -202,6 +203,11 @@ WordPieceTokenizer WordPieceTokenizer::load(const std::filesystem::path& vocabul
     tokenizer.classToken_ = special("[CLS]");
     tokenizer.separatorToken_ = special("[SEP]");
     tokenizer.unknownToken_ = special("[UNK]");
+    for (const char* token : {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "[MASK]"}) {
+        if (const auto id = tokenizer.find(token)) {
+            tokenizer.specialTokens_.emplace_back(token, *id);
+        }
+    }
     return tokenizer;
 }
 
@@ -282,15 +288,40 @@ void WordPieceTokenizer::appendWordPieces(const std::u32string& word, std::vecto
     ids.insert(ids.end(), pieces.begin(), pieces.end());
 }
 
+void WordPieceTokenizer::appendIds(std::string_view text, std::vector<std::int32_t>& ids, std::size_t limit) const {
+    std::size_t start = 0;
+    while (start <= text.size() && ids.size() < limit) {
+        // The next special token written in the text (the longest of those starting there).
+        std::size_t next = std::string_view::npos;
+        const std::pair<std::string, std::int32_t>* special = nullptr;
+        for (const auto& candidate : specialTokens_) {
+            const std::size_t at = text.find(candidate.first, start);
+            if (at != std::string_view::npos &&
+                (special == nullptr || at < next || (at == next && candidate.first.size() > special->first.size()))) {
+                next = at;
+                special = &candidate;
+            }
+        }
+        const std::string_view plain =
+            text.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
+        for (const std::u32string& word : words(plain)) {
+            appendWordPieces(word, ids);
+            if (ids.size() >= limit) {
+                return;
+            }
+        }
+        if (special == nullptr) {
+            return;
+        }
+        ids.push_back(special->second);
+        start = next + special->first.size();
+    }
+}
+
 std::vector<std::int32_t> WordPieceTokenizer::encode(std::string_view text, std::size_t maximumLength) const {
     std::vector<std::int32_t> ids{classToken_};
     const std::size_t limit = std::max<std::size_t>(maximumLength, 2) - 1;
-    for (const std::u32string& word : words(text)) {
-        appendWordPieces(word, ids);
-        if (ids.size() >= limit) {
-            break;
-        }
-    }
+    appendIds(text, ids, limit);
     if (ids.size() > limit) {
         ids.resize(limit);
     }
@@ -300,9 +331,7 @@ std::vector<std::int32_t> WordPieceTokenizer::encode(std::string_view text, std:
 
 std::vector<std::string> WordPieceTokenizer::pieces(std::string_view text) const {
     std::vector<std::int32_t> ids;
-    for (const std::u32string& word : words(text)) {
-        appendWordPieces(word, ids);
-    }
+    appendIds(text, ids, std::numeric_limits<std::size_t>::max());
     std::vector<std::string> result;
     result.reserve(ids.size());
     for (const std::int32_t id : ids) {

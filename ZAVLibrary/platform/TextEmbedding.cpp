@@ -3,6 +3,7 @@
 #include "inference/ModelError.h"
 #include "inference/SentenceEncoder.h"
 #include "platform/Failure.h"
+#include "platform/Sha256.h"
 #include "platform/SystemLog.h"
 #include "platform/WordNetTable.h"
 
@@ -631,14 +632,15 @@ private:
 };
 
 // A trained sentence model (SentenceEncoder) as the sentence embedding: construction 2, so that no
-// revision of it meets one of WordNet's; the low bits follow the model's files.
+// revision of it meets one of WordNet's; the low bits follow the model's files, its weights' digest among
+// them.
 constexpr std::int64_t trainedSentenceConstruction = 2;
 
 class TrainedSentenceModel final : public TextEmbedding {
 public:
-    explicit TrainedSentenceModel(SentenceEncoder encoder)
+    TrainedSentenceModel(SentenceEncoder encoder, std::uint64_t weightsDigest)
         : encoder_(std::move(encoder))
-        , revision_(revisionFor(trainedSentenceConstruction, encoder_.fingerprint(), 0x54)) {}
+        , revision_(revisionFor(trainedSentenceConstruction, encoder_.fingerprint() ^ weightsDigest, 0x54)) {}
 
     std::size_t dimension() const override { return encoder_.dimension(); }
     std::int64_t revision() const override { return revision_; }
@@ -650,17 +652,85 @@ public:
     // No vector for a text without a single piece (empty, blanks, punctuation dropped by cleaning): the
     // model would place the bare class and separator tokens somewhere, which means nothing.
     std::optional<std::vector<double>> vector(std::string_view text) const override {
-        if (encoder_.tokenizer().encode(text, 3).size() < 3) {
+        if (!hasPieces(text)) {
             return std::nullopt;
         }
         const std::vector<float> values = encoder_.encode(text);
         return std::vector<double>(values.begin(), values.end());
     }
+    // The texts with pieces encoded together, the others none.
+    std::vector<std::optional<std::vector<double>>> vectors(std::span<const std::string> texts) const override {
+        std::vector<std::optional<std::vector<double>>> result(texts.size());
+        std::vector<std::string> kept;
+        std::vector<std::size_t> slots;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (hasPieces(texts[i])) {
+                kept.push_back(texts[i]);
+                slots.push_back(i);
+            }
+        }
+        if (kept.empty()) {
+            return result;
+        }
+        const std::vector<std::vector<float>> values = encoder_.encode(kept);
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+            result[slots[k]] = std::vector<double>(values[k].begin(), values[k].end());
+        }
+        return result;
+    }
 
 private:
+    bool hasPieces(std::string_view text) const { return encoder_.tokenizer().encode(text, 3).size() >= 3; }
+
     SentenceEncoder encoder_;
     std::int64_t revision_;
 };
+
+// 64 bits of the weights' SHA-256. In the model hub's cache the weights are a blob named by their SHA-256,
+// read from the name; elsewhere (a chosen folder) the file is hashed once and the digest remembered by
+// the file's path, size and modification time.
+std::uint64_t weightsDigest(const std::filesystem::path& weights) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(weights, error);
+    const std::filesystem::path file = error ? weights : resolved;
+    const std::string name = file.filename().string();
+    // The 64 hexadecimal digits folded into 64 bits.
+    const auto hexValue = [](std::string_view hex) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < hex.size(); ++i) {
+            const auto digit = static_cast<std::uint64_t>(hex[i] <= '9' ? hex[i] - '0' : hex[i] - 'a' + 10);
+            value ^= digit << (4 * (15 - i % 16));
+        }
+        return value;
+    };
+    const bool isHubBlob = file.parent_path().filename() == "blobs" && name.size() == 64 &&
+                           std::all_of(name.begin(), name.end(), [](char c) {
+                               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                           });
+    if (isHubBlob) {
+        return hexValue(name);
+    }
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    const auto modified = std::filesystem::last_write_time(file, error).time_since_epoch().count();
+    const std::string key = file.string() + '\n' + std::to_string(size) + '\n' + std::to_string(modified);
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::uint64_t> remembered;
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto found = remembered.find(key); found != remembered.end()) {
+            return found->second;
+        }
+    }
+    std::uint64_t digest = 0;
+    try {
+        digest = hexValue(hexEncodeDigest(sha256OfFile(file)));
+    } catch (const std::exception&) {
+        return 0; // the encoder read the file a moment ago; a digest that fails now leaves the layout's revision
+    }
+    const std::lock_guard lock(mutex);
+    remembered.insert_or_assign(key, digest);
+    return digest;
+}
 
 struct WordNetModels {
     std::shared_ptr<const WordModel> words;
@@ -694,8 +764,10 @@ struct TrainedSentenceState {
     std::uint64_t generation = 0; // raised by every change of where the model is looked for
     std::optional<std::filesystem::path> chosenFolder;
     bool absentForTesting = false;
-    bool loaded = false;                               // looked up since the last change of the above
-    std::shared_ptr<const TrainedSentenceModel> model; // none: WordNet's answers
+    bool loaded = false;  // looked up since the last change of the above
+    bool trained = false; // the look-up found a trained model (else WordNet's answers)
+    // Held by its users alone, so that the weights are freed with the last of them; loaded again after.
+    std::weak_ptr<const TrainedSentenceModel> model;
     SentenceModelStatus status;
 };
 
@@ -746,13 +818,17 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
     std::uint64_t generation = 0;
     {
         const std::lock_guard lock(state.mutex);
-        if (state.loaded) {
-            return state.model;
+        if (state.loaded && !state.trained) {
+            return nullptr;
+        }
+        if (std::shared_ptr<const TrainedSentenceModel> held = state.model.lock()) {
+            return held;
         }
         SentenceModelStatus absent;
         const std::optional<std::filesystem::path> found = trainedFolder(state, absent);
         if (!found) {
             state.loaded = true;
+            state.trained = false;
             state.model.reset();
             state.status = absent;
             return nullptr;
@@ -765,7 +841,9 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
     std::shared_ptr<const TrainedSentenceModel> model;
     SentenceModelStatus status;
     try {
-        model = std::make_shared<const TrainedSentenceModel>(SentenceEncoder::load(folder));
+        SentenceEncoder encoder = SentenceEncoder::load(folder);
+        const std::uint64_t digest = weightsDigest(folder / "model.safetensors");
+        model = std::make_shared<const TrainedSentenceModel>(std::move(encoder), digest);
         status = {name, true, "Smart search uses the trained sentence model " + name + " " + source + "."};
     } catch (const inference::ModelError& failure) {
         status = wordNetStatus(failure.message());
@@ -775,11 +853,16 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
         status = wordNetStatus("the sentence model in " + folder.string() + " could not be loaded (" + error.what() +
                                ").");
     }
-    systemLog(LogCategory::diagnostics, model ? LogLevel::info : LogLevel::notice, status.explanation);
     const std::lock_guard lock(state.mutex);
+    // Loaded again after a release: said once, when first loaded.
+    const bool again = state.loaded && state.trained && state.status.explanation == status.explanation;
+    if (!again) {
+        systemLog(LogCategory::diagnostics, model ? LogLevel::info : LogLevel::notice, status.explanation);
+    }
     // A choice made while the model loaded wins: the next call loads that one.
     if (state.generation == generation) {
         state.loaded = true;
+        state.trained = model != nullptr;
         state.model = model;
         state.status = std::move(status);
     }
@@ -787,6 +870,15 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
 }
 
 } // namespace
+
+std::vector<std::optional<std::vector<double>>> TextEmbedding::vectors(std::span<const std::string> texts) const {
+    std::vector<std::optional<std::vector<double>>> result;
+    result.reserve(texts.size());
+    for (const std::string& text : texts) {
+        result.push_back(vector(text));
+    }
+    return result;
+}
 
 std::shared_ptr<const TextEmbedding> englishWordEmbedding() {
     if (embeddingsAbsent.load()) {
@@ -828,6 +920,7 @@ void setSentenceModelFolder(std::optional<std::filesystem::path> folder) {
     if (state.chosenFolder != folder) {
         state.chosenFolder = std::move(folder);
         state.loaded = false;
+        state.trained = false;
         state.model.reset();
         ++state.generation;
     }
@@ -897,6 +990,7 @@ void setTrainedSentenceModelAbsentForTesting(bool absent) {
     if (state.absentForTesting != absent) {
         state.absentForTesting = absent;
         state.loaded = false;
+        state.trained = false;
         state.model.reset();
         ++state.generation;
     }

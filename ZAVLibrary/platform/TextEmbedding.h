@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     virtual std::int64_t revision() const = 0;
     // The vector of a text, or none when the model has nothing for it. Safe from any thread.
     virtual std::optional<std::vector<double>> vector(std::string_view text) const = 0;
+    // The vectors of many texts, in their order, as `vector` gives them one by one (which is what this
+    // does, unless the model runs texts together faster). Safe from any thread.
+    virtual std::vector<std::optional<std::vector<double>>> vectors(std::span<const std::string> texts) const;
     // The lowest meaning score worth showing with this sentence model (with or without a word part), for a
     // model whose similarities sit lower than those the search's usual floors were set for; none: those.
     virtual std::optional<double> scoreFloor(bool withWordPart) const {
@@ -33,7 +37,8 @@ public:
 // The English word and sentence embeddings of this machine, loaded on first use and shared. The word
 // embedding is WordNet's. The sentence embedding is the trained sentence model (the folder chosen with
 // setSentenceModelFolder, else kDefaultSentenceModel in the model hub's cache) when it loads, else
-// WordNet's. None when neither can be had, or when embeddings were switched off with
+// WordNet's. The trained model is kept only by those who hold it: once the last holder lets it go its
+// weights are freed, and the next call loads it again. None when neither can be had, or when embeddings were switched off with
 // setTextEmbeddingsAbsentForTesting. Loading the trained model takes a moment: call these off the main
 // thread. Any thread.
 std::shared_ptr<const TextEmbedding> englishWordEmbedding();

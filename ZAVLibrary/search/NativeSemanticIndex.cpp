@@ -42,6 +42,7 @@ constexpr double kFloorWithoutWords = 0.34;
 constexpr double kSentenceWeight = 0.6;
 constexpr double kWordWeight = 0.4;
 constexpr std::size_t kYieldInterval = 64;
+constexpr std::size_t kShortestBatch = 8;
 
 // The lower-cased text split at every character that is not part of a word; empty pieces dropped.
 std::vector<std::string> lowerCasedPieces(std::string_view text) {
@@ -113,6 +114,29 @@ std::optional<std::vector<double>> modelVector(const TextEmbedding& model, std::
         }
     }
     return vector;
+}
+
+// The model's vectors of `texts`, with modelVector's checks on each; when the batch fails, text by text,
+// so that a text the model cannot take costs only its own vector.
+std::vector<std::optional<std::vector<double>>> modelVectors(const TextEmbedding& model,
+                                                             const std::vector<std::string>& texts) {
+    std::vector<std::optional<std::vector<double>>> vectors;
+    try {
+        vectors = model.vectors(texts);
+    } catch (const std::exception&) {
+        vectors.clear();
+        for (const std::string& text : texts) {
+            vectors.push_back(modelVector(model, text));
+        }
+    }
+    vectors.resize(texts.size());
+    for (std::optional<std::vector<double>>& vector : vectors) {
+        if (vector && (vector->size() != model.dimension() ||
+                       !std::all_of(vector->begin(), vector->end(), [](double c) { return std::isfinite(c); }))) {
+            vector.reset();
+        }
+    }
+    return vectors;
 }
 
 std::vector<float> wordPartOf(const TextEmbedding* model, std::string_view text) {
@@ -378,9 +402,9 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
     memo_ = {};
     const std::uint64_t generation = vectorsGeneration_;
     // The documents in blocks that end after the 1st, 65th, 129th… document, each followed by a yield.
-    // The new vectors of a block are made side by side on the shared pool (a trained model takes a
-    // millisecond or more per text) and stored in document order; a text repeated in a block is embedded
-    // once.
+    // The new vectors of a block are made in batches side by side on the shared pool (a trained model
+    // takes a millisecond or more per text) and stored in document order; a text repeated in a block is
+    // embedded once.
     const std::stop_token embeddingStop = co_await currentStopToken();
     std::vector<std::size_t> missing;
     std::vector<std::optional<std::vector<float>>> made;
@@ -401,22 +425,41 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
             }
         }
         made.assign(missing.size(), std::nullopt);
-        const auto embed = [&](std::size_t slot) {
+        // The block's new texts in a few batches side by side, each batch's tokens through the model's
+        // layers together; at least kShortestBatch texts to a batch, so that each batch streams the
+        // model's weights for several texts.
+        const std::size_t batches =
+            std::max<std::size_t>(1, std::min(ThreadPool::shared().parallelism(),
+                                              (missing.size() + kShortestBatch - 1) / kShortestBatch));
+        const std::size_t perBatch = (missing.size() + batches - 1) / std::max<std::size_t>(batches, 1);
+        const auto embedBatch = [&](std::size_t batch) {
             if (embeddingStop.stop_requested()) {
                 return;
             }
-            const Document& document = documents[missing[slot]];
-            if (auto sentence = modelVector(*sentenceModel, semanticSentenceText(document.text))) {
-                std::vector<float> unit = unitFloatVector(*sentence);
-                const std::vector<float> words = wordPartOf(wordModel.get(), document.text);
-                unit.insert(unit.end(), words.begin(), words.end());
-                made[slot] = std::move(unit);
+            const std::size_t first = batch * perBatch;
+            const std::size_t last = std::min(missing.size(), first + perBatch);
+            if (first >= last) {
+                return;
+            }
+            std::vector<std::string> sentences;
+            sentences.reserve(last - first);
+            for (std::size_t slot = first; slot < last; ++slot) {
+                sentences.push_back(semanticSentenceText(documents[missing[slot]].text));
+            }
+            const std::vector<std::optional<std::vector<double>>> vectors = modelVectors(*sentenceModel, sentences);
+            for (std::size_t slot = first; slot < last; ++slot) {
+                if (const std::optional<std::vector<double>>& sentence = vectors[slot - first]) {
+                    std::vector<float> unit = unitFloatVector(*sentence);
+                    const std::vector<float> words = wordPartOf(wordModel.get(), documents[missing[slot]].text);
+                    unit.insert(unit.end(), words.begin(), words.end());
+                    made[slot] = std::move(unit);
+                }
             }
         };
-        if (missing.size() > 1) {
-            ThreadPool::shared().parallelFor(missing.size(), embed, TaskPriority::utility);
-        } else if (missing.size() == 1) {
-            embed(0);
+        if (batches > 1) {
+            ThreadPool::shared().parallelFor(batches, embedBatch, TaskPriority::utility);
+        } else if (!missing.empty()) {
+            embedBatch(0);
         }
         for (std::size_t slot = 0; slot < missing.size(); ++slot) {
             if (!made[slot]) {

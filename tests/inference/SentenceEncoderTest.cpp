@@ -3,6 +3,8 @@
 #include "platform/ChildProcess.h"
 #include "platform/TextEmbedding.h"
 #include "platform/TestRun.h"
+#include "ScopedVariable.h"
+#include "TinyBertModel.h"
 #include "TrainedModelSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +52,7 @@ std::vector<std::string> referenceTexts() {
         "emoji 🎵 and ✓ marks",
         "don't stop—now… «quoted» “curly”",
         "supercalifragilisticexpialidocious antidisestablishmentarianism",
+        "explosion [SEP] debris[CLS]x [cls] [MASK][PAD] [UNK]ed a[[SEP]]b",
         "",
         "   ",
         longText,
@@ -250,6 +253,8 @@ TEST(WordPieceTokenizerTest, wordsAreCutIntoTheLongestPiecesFromTheirStart) {
     };
     const std::vector<Case> cases = {
         {"unaffable", {"unaff", "##able"}},        // the longest first piece, not "un"
+        {"hello [SEP] hello[CLS]", {"hello", "[SEP]", "hello", "[CLS]"}}, // special tokens kept whole
+        {"[sep] [Cls]", {"[UNK]", "[UNK]", "[UNK]", "[UNK]", "[UNK]", "[UNK]"}}, // only as they stand
         {"Hello, HELLO!", {"hello", ",", "hello", "!"}},
         {"Cafés", {"cafe", "##s"}},                // accents stripped, case folded
         {"unknown hello", {"[UNK]", "hello"}},     // a word no pieces cover is one unknown token
@@ -264,10 +269,166 @@ TEST(WordPieceTokenizerTest, wordsAreCutIntoTheLongestPiecesFromTheirStart) {
     EXPECT_EQ(tokenizer.encode("hello hello hello", 16), (std::vector<std::int32_t>{2, 8, 8, 8, 3}));
     EXPECT_EQ(tokenizer.encode("hello hello hello", 4), (std::vector<std::int32_t>{2, 8, 8, 3}));
     EXPECT_EQ(tokenizer.encode("unaffable", 3), (std::vector<std::int32_t>{2, 7, 3}));
+    EXPECT_EQ(tokenizer.encode("[SEP]", 16), (std::vector<std::int32_t>{2, 3, 3}));
 
     writeText(file, "[PAD]\n[UNK]\nhello\n");
     EXPECT_THROW(WordPieceTokenizer::load(file), inference::ModelError);
     EXPECT_THROW(WordPieceTokenizer::load(testRunFolder() / "no-such-vocab.txt"), inference::ModelError);
+}
+
+// A tiny model of the real layout with seeded weights, chosen as the model folder.
+class TinySentenceModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = testRunFolder() / ("tiny-model-" + std::string(::testing::UnitTest::GetInstance()
+                                                                   ->current_test_info()
+                                                                   ->name()));
+        fs::remove_all(folder);
+        test::writeTinyBertFolder(folder);
+    }
+    void TearDown() override {
+        setSentenceModelFolder(std::nullopt);
+        fs::remove_all(folder);
+    }
+
+    fs::path folder;
+};
+
+TEST_F(TinySentenceModelTest, aBatchGivesEachTextTheVectorItGetsAlone) {
+    const SentenceEncoder encoder = SentenceEncoder::load(folder);
+    const std::vector<std::string> texts = {"hello", "door slams, car passing!", "", "world world world hello",
+                                            "unknown words here", "hello [SEP] world"};
+    const std::vector<std::vector<float>> batch = encoder.encode(texts);
+    ASSERT_EQ(batch.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::vector<float> alone = encoder.encode(std::string_view(texts[i]));
+        ASSERT_EQ(batch[i].size(), alone.size());
+        for (std::size_t k = 0; k < alone.size(); ++k) {
+            EXPECT_NEAR(batch[i][k], alone[k], 1e-5) << texts[i];
+        }
+    }
+}
+
+// A position table shorter than the longest input (every input holds at least the class token and the
+// separator) would be read past: the configuration is named, and WordNet answers.
+TEST_F(TinySentenceModelTest, aPositionTableShorterThanTheLongestInputIsRefusedWithTheFileNamed) {
+    struct Case {
+        int positions;
+        const char* sentenceConfig; // sentence_bert_config.json, or none
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {1, nullptr, false},
+        {2, nullptr, true}, // room for the class token and the separator alone
+        {2, R"({"max_seq_length": 3})", true}, // the longest input is cut to the table
+        {16, R"({"max_seq_length": 1})", true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        test::TinyBert shape;
+        shape.positions = c.positions;
+        test::writeTinyBertFolder(folder, shape);
+        if (c.sentenceConfig != nullptr) {
+            writeText(folder / "sentence_bert_config.json", c.sentenceConfig);
+        }
+        const std::string shown = std::to_string(c.positions) + " positions";
+        if (c.loads) {
+            const SentenceEncoder encoder = SentenceEncoder::load(folder);
+            EXPECT_LE(std::max<std::size_t>(encoder.maximumLength(), 2), static_cast<std::size_t>(c.positions)) << shown;
+            EXPECT_EQ(encoder.encode(std::string_view("hello world hello world")).size(), 8u) << shown;
+            continue;
+        }
+        try {
+            SentenceEncoder::load(folder);
+            ADD_FAILURE() << shown << ": loaded";
+        } catch (const inference::ModelError& failure) {
+            EXPECT_NE(failure.message().find((folder / "config.json").string()), std::string::npos)
+                << failure.message();
+        }
+        setSentenceModelFolder(folder);
+        (void)englishSentenceEmbedding();
+        const SentenceModelStatus status = englishSentenceModelStatus();
+        EXPECT_FALSE(status.trained) << shown;
+        EXPECT_NE(status.explanation.find((folder / "config.json").string()), std::string::npos) << status.explanation;
+        setSentenceModelFolder(std::nullopt);
+    }
+}
+
+// The weights are the process's only while someone holds the model: the index's idle release lets go of
+// its copy, and the memory is freed; the next search loads the same model again.
+TEST_F(TinySentenceModelTest, theTrainedModelIsFreedWithItsLastHolderAndLoadsAgain) {
+    setTrainedSentenceModelAbsentForTesting(false);
+    setSentenceModelFolder(folder);
+    std::shared_ptr<const TextEmbedding> model = englishSentenceEmbedding();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(englishSentenceModelStatus().trained) << englishSentenceModelStatus().explanation;
+    ASSERT_EQ(model->dimension(), 8u);
+    const std::int64_t revision = model->revision();
+    const auto vector = model->vector("hello world");
+    ASSERT_TRUE(vector.has_value());
+    EXPECT_EQ(englishSentenceEmbedding(), model); // shared while held
+    const std::weak_ptr<const TextEmbedding> watched = model;
+    model.reset();
+    EXPECT_TRUE(watched.expired()) << "the process kept the trained model's weights";
+    const std::shared_ptr<const TextEmbedding> again = englishSentenceEmbedding();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->dimension(), 8u);
+    EXPECT_EQ(again->revision(), revision);
+    EXPECT_EQ(again->vector("hello world"), vector);
+    EXPECT_TRUE(englishSentenceModelStatus().trained);
+}
+
+// Another weights file of the same layout (same configuration, vocabulary, header and size) gives other
+// vectors, so it gives another revision: in a chosen folder (the file hashed) and in the model hub's cache
+// (the blob's name is its SHA-256).
+TEST_F(TinySentenceModelTest, anotherWeightsFileOfTheSameLayoutChangesTheRevision) {
+    setTrainedSentenceModelAbsentForTesting(false);
+    const auto revisionOf = [&](const std::optional<fs::path>& chosen) {
+        // A new look-up: switched off and on again.
+        setTrainedSentenceModelAbsentForTesting(true);
+        setTrainedSentenceModelAbsentForTesting(false);
+        setSentenceModelFolder(chosen);
+        const auto model = englishSentenceEmbedding();
+        EXPECT_TRUE(englishSentenceModelStatus().trained) << englishSentenceModelStatus().explanation;
+        return model != nullptr ? model->revision() : 0;
+    };
+    test::TinyBert other;
+    other.seed = 2;
+    ASSERT_EQ(test::tinyBertSafetensors(other).size(), test::tinyBertSafetensors({}).size());
+
+    const std::int64_t first = revisionOf(folder);
+    EXPECT_EQ(revisionOf(folder), first);
+    writeText(folder / "model.safetensors", test::tinyBertSafetensors(other));
+    const std::int64_t second = revisionOf(folder);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(revisionOf(folder), second);
+
+    // The hub's layout: a snapshot whose files link to blobs named by their SHA-256.
+    const fs::path cache = folder / "hub";
+    const fs::path model = cache / "models--sentence-transformers--all-MiniLM-L6-v2";
+    const auto publish = [&](const std::string& weights, const std::string& blob) {
+        fs::remove_all(model);
+        fs::create_directories(model / "blobs");
+        fs::create_directories(model / "snapshots" / "0123");
+        writeText(model / "refs" / "main", "0123");
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"config.json", test::tinyBertConfig({})},
+            {"vocab.txt", test::tinyBertVocabulary({})},
+            {"model.safetensors", weights}};
+        int k = 0;
+        for (const auto& file : files) {
+            const std::string name = file.first == "model.safetensors" ? blob : "blob" + std::to_string(k++);
+            writeText(model / "blobs" / name, file.second);
+            fs::create_symlink(fs::path("..") / ".." / "blobs" / name, model / "snapshots" / "0123" / file.first);
+        }
+    };
+    const ScopedVariable hub("HF_HUB_CACHE", cache.string());
+    publish(test::tinyBertSafetensors({}), std::string(64, 'a'));
+    const std::int64_t published = revisionOf(std::nullopt);
+    publish(test::tinyBertSafetensors(other), std::string(63, 'a') + "b");
+    EXPECT_NE(revisionOf(std::nullopt), published);
+    setTrainedSentenceModelAbsentForTesting(true);
+    setTrainedSentenceModelAbsentForTesting(false);
 }
 
 } // namespace
