@@ -5,6 +5,14 @@
 #include "search/NativeAudioSearch.h"
 #include "search/NativeCLAPFrontend.h"
 #include "search/NativeCLAPTokenizer.h"
+#include "search/AudioSearchModelFolder.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/Task.h"
+#include "platform/ThreadPool.h"
+#include "../TestSounds.h"
+
+#include <cstdlib>
+#include <sndfile.h>
 #include "platform/TextEmbedding.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +53,13 @@ std::vector<float> windowOf(const nlohmann::json& sound) {
     return samples;
 }
 
+// The random pair and its reference outputs, made once for every test of this file.
+const test::ClapReference& randomPair() {
+    static testing::TemporaryFolder scratch("clap-random-pair");
+    static const test::ClapReference made = test::ClapReference::run(scratch.path(), std::nullopt);
+    return made;
+}
+
 // Each pair is compared with what transformers gives for it: the small random pair made here, and the
 // trained pair of the hub's cache where it is there.
 class ClapPairReferenceTest : public ::testing::TestWithParam<bool> {
@@ -71,8 +86,8 @@ protected:
                                               std::string(kClapModels[1]) + ") in the model hub's cache");
                 }
             }
-            const fs::path place = scratch->path() / (trained ? "trained" : "random");
-            found = references.emplace(trained, test::ClapReference::run(place, folder)).first;
+            found = references.emplace(trained, trained ? test::ClapReference::run(scratch->path() / "trained", folder)
+                                                        : randomPair()).first;
         }
         reference = &found->second;
         if (!reference->problem.empty()) {
@@ -190,6 +205,153 @@ INSTANTIATE_TEST_SUITE_P(Pairs, ClapPairReferenceTest, ::testing::Values(false, 
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "trained" : "randomWeights";
                          });
+
+// The index on a pair of the hub's layout, and the choice of the pair: the random pair stands for the
+// trained one, which costs the same and answers the same way.
+class ClapPairIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const test::ClapReference& pair = randomPair();
+        if (!pair.problem.empty()) {
+            if (pair.failed || test::trainedModelsRequired()) {
+                FAIL() << pair.problem;
+            }
+            GTEST_SKIP() << pair.problem;
+        }
+        models = pair.folder;
+    }
+
+    std::shared_ptr<NativeAudioSearch> makeIndex(std::optional<fs::path> directory) {
+        NativeAudioSearch::Configuration configuration;
+        configuration.cacheURL = folder / "Support" / "audio-search-v1.plist";
+        configuration.directory = std::move(directory);
+        configuration.clock = &main;
+        configuration.executor = &main;
+        configuration.pool = &pool;
+        return NativeAudioSearch::create(std::move(configuration));
+    }
+
+    template <class T>
+    T run(Task<T> task) {
+        Job<T> job = spawn(main, std::move(task));
+        EXPECT_TRUE(main.runUntil([&job] { return job.isDone(); }, std::chrono::seconds(300)));
+        return job.result();
+    }
+
+    NativeAudioSearch::Document write(const std::string& id, const test_sounds::Channels& channels, int rate) {
+        const fs::path file = folder / "Sounds" / (id + ".wav");
+        EXPECT_TRUE(test_sounds::writeSound(file, channels, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+        return {id, file};
+    }
+
+    // Points the model hub's cache at `cache` for one test.
+    struct HubCache {
+        explicit HubCache(const fs::path& cache) {
+            if (const char* old = std::getenv("HF_HUB_CACHE")) {
+                before = old;
+            }
+            ::setenv("HF_HUB_CACHE", cache.c_str(), 1);
+        }
+        ~HubCache() {
+            if (before) {
+                ::setenv("HF_HUB_CACHE", before->c_str(), 1);
+            } else {
+                ::unsetenv("HF_HUB_CACHE");
+            }
+        }
+        std::optional<std::string> before;
+    };
+
+    testing::TemporaryFolder scratch{"clap-pair-index"};
+    fs::path folder = scratch.path();
+    fs::path models;
+    ManualMainQueue main;
+    ThreadPool pool{4};
+};
+
+TEST_F(ClapPairIndexTest, anIndexOnAPairEmbedsWithItsTowersOnThePoolAndKeepsACacheOfItsOwn) {
+    const std::vector<NativeAudioSearch::Document> documents{
+        write("tone", test_sounds::sine(1, 48000 * 3, 48000, 3000, 0.5f), 48000),
+        write("hum-long", test_sounds::sine(2, 44100 * 12, 44100, 90, 0.4f), 44100),
+        write("noise", test_sounds::noise(1, 48000 * 2, 0.3f), 48000),
+    };
+    auto index = makeIndex(models);
+    run(index->indexDocuments(documents, nullptr));
+    EXPECT_EQ(run(index->windowsOf("hum-long")).size(), 3u);
+    // Each window is the tower's embedding of the front end's features of that window.
+    const NativeCLAPFrontend frontend(ClapHubFolder::read(models).filterBank());
+    const auto audio = inference::ClapAudioTower::load(models);
+    for (const auto& document : documents) {
+        const auto windows = NativeAudioSearch::decodeWindows(document.url);
+        const auto stored = run(index->windowsOf(document.id));
+        ASSERT_EQ(stored.size(), windows.size()) << document.id;
+        for (std::size_t w = 0; w < windows.size(); ++w) {
+            const std::vector<float> expected = audio.embed(frontend.features(windows[w]));
+            EXPECT_GE(test::cosine(stored[w], std::vector<double>(expected.begin(), expected.end())), 0.99999)
+                << document.id << " window " << w;
+        }
+    }
+    // A description is the text tower's vector of the tokenizer's ids.
+    const auto text = inference::ClapTextTower::load(models);
+    NativeCLAPTokenizer tokenizer(models);
+    const auto [ids, mask] = tokenizer.encode("a low hum");
+    const std::vector<float> expected = text.embed(std::span(ids).first(
+        static_cast<std::size_t>(std::count(mask.begin(), mask.end(), 1))));
+    EXPECT_GE(test::cosine(run(index->textEmbedding("a low hum")), std::vector<double>(expected.begin(), expected.end())),
+              0.99999);
+    // Every record is scored for a description.
+    EXPECT_EQ(run(index->searchBatch({"a low hum"})).size(), 3u);
+
+    // The shipped model's index does not read the pair's embeddings from the same cache file, and the
+    // pair's reads them back.
+    if (const auto shipped = NativeAudioSearch::modelResourceDirectory()) {
+        EXPECT_TRUE(run(makeIndex(shipped)->records()).empty());
+    }
+    EXPECT_EQ(run(makeIndex(models)->records()).size(), 3u);
+}
+
+TEST_F(ClapPairIndexTest, thePairInTheHubsCacheSearchesBySoundAndWithoutItTheProgramsOwnModelDoes) {
+    setClapModelFolder(std::nullopt);
+    {
+        const HubCache empty(folder / "empty-cache");
+        const AudioSearchModelChoice choice = audioSearchModelChoice();
+        EXPECT_FALSE(choice.trained);
+        EXPECT_EQ(choice.folder, NativeAudioSearch::modelResourceDirectory());
+        EXPECT_EQ(choice.explanation,
+                  "Search by sound uses the program's own sound model: no CLAP pair (laion/clap-htsat-unfused or "
+                  "laion/clap-htsat-fused) is in the model hub's cache (scripts/fetch-models fetches one where the "
+                  "hub serves it).");
+        // And the index it makes answers as before.
+        EXPECT_EQ(NativeAudioSearch::isHubFolder(*choice.folder), false);
+    }
+    // A cache laid out as the hub's, holding the second name.
+    const fs::path cache = folder / "hub";
+    const fs::path snapshot = cache / "models--laion--clap-htsat-fused" / "snapshots" / "0123abcd";
+    fs::create_directories(snapshot);
+    for (const char* name : {"config.json", "model.safetensors", "vocab.json", "merges.txt", "preprocessor_config.json"}) {
+        fs::create_symlink(models / name, snapshot / name);
+    }
+    fs::create_directories(cache / "models--laion--clap-htsat-fused" / "refs");
+    std::ofstream(cache / "models--laion--clap-htsat-fused" / "refs" / "main") << "0123abcd";
+    {
+        const HubCache hub(cache);
+        const AudioSearchModelChoice choice = audioSearchModelChoice();
+        EXPECT_TRUE(choice.trained);
+        EXPECT_EQ(choice.folder, snapshot);
+        EXPECT_EQ(choice.explanation,
+                  "Search by sound uses the trained CLAP pair laion/clap-htsat-fused from the model hub's cache.");
+        EXPECT_NE(audioSearchModelIdentity(choice.folder), NativeAudioSearch::kModelIdentity);
+        // A damaged pair is named, and the program's own model answers.
+        fs::remove(snapshot / "merges.txt");
+        const AudioSearchModelChoice damaged = audioSearchModelChoice();
+        EXPECT_FALSE(damaged.trained);
+        EXPECT_NE(damaged.explanation.find("holds no merges.txt"), std::string::npos) << damaged.explanation;
+    }
+    // A folder chosen in Settings comes first.
+    setClapModelFolder(models);
+    EXPECT_EQ(audioSearchModelChoice().folder, models);
+    setClapModelFolder(std::nullopt);
+}
 
 } // namespace
 } // namespace zav
