@@ -2,6 +2,9 @@
 #include "TemporaryFolder.h"
 #include "inference/ClapTowers.h"
 #include "search/ClapHubFolder.h"
+#include "search/ClapSoundClassifier.h"
+#include "storage/analysis/SoundClassifier.h"
+#include "storage/analysis/MeasuredSoundModel.h"
 #include "search/NativeAudioSearch.h"
 #include "search/NativeCLAPFrontend.h"
 #include "search/NativeCLAPTokenizer.h"
@@ -351,6 +354,60 @@ TEST_F(ClapPairIndexTest, thePairInTheHubsCacheSearchesBySoundAndWithoutItThePro
     setClapModelFolder(models);
     EXPECT_EQ(audioSearchModelChoice().folder, models);
     setClapModelFolder(std::nullopt);
+}
+
+TEST(ClapSoundClassifierMapping, confidencesAreTheContrastiveSoftmaxOfTheScaledCosines) {
+    const std::vector<std::vector<float>> labels{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const std::vector<float> audio{0.8f, 0.6f, 0.0f};
+    const std::vector<double> scaled = ClapSoundClassifier::confidences(audio, labels, 10);
+    const double a = std::exp(8.0), b = std::exp(6.0), c = 1.0;
+    EXPECT_NEAR(scaled[0], a / (a + b + c), 1e-6);
+    EXPECT_NEAR(scaled[1], b / (a + b + c), 1e-6);
+    EXPECT_NEAR(scaled[2], c / (a + b + c), 1e-6);
+    // A lower temperature spreads the same cosines more evenly.
+    EXPECT_LT(ClapSoundClassifier::confidences(audio, labels, 1)[0], scaled[0]);
+    EXPECT_EQ(ClapSoundClassifier::phrase("dog_bark"), "the sound of dog bark");
+}
+
+TEST_F(ClapPairIndexTest, classesFromThePairAreItsZeroShotConfidencesOfTheFirstTenSeconds) {
+    const auto labels = readSoundClassLabels(soundClassLabelsPath());
+    ASSERT_TRUE(labels.has_value());
+    const auto shared = ClapSoundClassifier::load(models, *labels);
+    SoundClassifier::RequestPool pool([shared] { return std::make_unique<ClapSoundClassifier>(shared); });
+    const auto channels = test_sounds::sine(2, 44100 * 4, 44100, 700, 0.5f);
+    const auto classes = SoundClassifier::classifyChannels(channels, 44100 * 4, 44100, pool);
+    // Every window was given the same confidences: their average is the pair's own for the sound.
+    ClapSoundClassifier model(shared);
+    std::vector<float> mono(channels[0].size());
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        mono[i] = (channels[0][i] + channels[1][i]) / 2;
+    }
+    std::vector<SoundClassificationResult> windows;
+    model.classify(mono, 44100, {44100, 22050}, [&](const SoundClassificationResult& result) { windows.push_back(result); });
+    ASSERT_EQ(windows.size(), 7u);
+    double total = 0;
+    for (const auto& entry : windows.front().classifications) {
+        total += entry.confidence;
+    }
+    EXPECT_NEAR(total, 1.0, 1e-9);
+    for (const auto& window : windows) {
+        ASSERT_EQ(window.classifications.size(), windows.front().classifications.size());
+        EXPECT_EQ(window.classifications.front().confidence, windows.front().classifications.front().confidence);
+    }
+    // The classes are the labels at 0.02 or more (random weights may leave none standing out).
+    std::map<std::string, double> expected;
+    for (const auto& entry : windows.front().classifications) {
+        if (entry.confidence >= 0.02) {
+            expected[entry.identifier] = std::round(entry.confidence * 1000) / 1000;
+        }
+    }
+    ASSERT_EQ(classes.has_value(), !expected.empty());
+    if (classes) {
+        for (const auto& [label, confidence] : classes->entries()) {
+            EXPECT_NEAR(confidence, expected[label], 0.0011) << label;
+        }
+        EXPECT_EQ(classes->entries().size(), expected.size());
+    }
 }
 
 } // namespace
