@@ -229,6 +229,11 @@ int runComparison(const std::optional<fs::path>& chosen, std::size_t documentCou
             (void)encoder.encode(std::string_view(text));
         }
     });
+    const double tokenizing = bestPerText(documents.size(), [&] {
+        for (const std::string& text : documents) {
+            (void)encoder.tokenizer().encode(text, encoder.maximumLength());
+        }
+    });
     const std::size_t singles = std::min<std::size_t>(documents.size(), 512);
     const double single = bestPerText(singles, [&] {
         for (std::size_t i = 0; i < singles; ++i) {
@@ -265,7 +270,8 @@ int runComparison(const std::optional<fs::path>& chosen, std::size_t documentCou
     std::printf("\nthis build, one thread (thread processor time, best of 3):\n");
     std::printf("  a query's vector:                 %6.2f ms\n", query);
     std::printf("  a document, one at a time:        %6.2f ms\n", single);
-    std::printf("  a document, in batches of 64:     %6.2f ms\n", batched);
+    std::printf("  a document, in batches of 64:     %6.2f ms (of which its WordPiece ids %.3f ms)\n", batched,
+                tokenizing);
     std::printf("products, GFLOP/s (OpenBLAS sgemm / our packed kernel):\n");
     std::printf("  1024 x 1024 x 1024:               %6.1f / %6.1f\n", square.blas, square.ours);
     std::printf("  %4zu x %4zu x %4zu (qkv, batch):  %6.1f / %6.1f\n", rows, 3 * h, h, qkv.blas, qkv.ours);

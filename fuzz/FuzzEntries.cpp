@@ -1,6 +1,7 @@
 #include "FuzzEntries.h"
 #include "FuzzSupport.h"
 #include "PackageEntries.h"
+#include "ModelEntries.h"
 #include "StoredEntries.h"
 
 #include "ai/StudioAIExecutor.h"
@@ -561,7 +562,7 @@ void aiTools(std::span<const std::uint8_t> bytes) {
     }
 }
 
-constexpr std::array<NamedEntry, 22> kEntries = {{
+constexpr std::array<NamedEntry, 23> kEntries = {{
     {"library-index", libraryIndex},
     {"property-list", propertyList},
     {"semantic-cache", semanticCache},
@@ -584,6 +585,7 @@ constexpr std::array<NamedEntry, 22> kEntries = {{
     {"studio-drafts", studioDrafts},
     {"settings-readers", settingsReaders},
     {"voice-history", voiceHistory},
+    {"model-folder", modelFolder},
 }};
 
 } // namespace

@@ -2,6 +2,7 @@
 //   zav-fuzz-seeds <folder> [catalog.json]
 // makes <folder>/<entry name>/ with a few files each.
 #include "FuzzEntries.h"
+#include "ModelEntries.h"
 #include "PackageEntries.h"
 #include "StoredEntries.h"
 
@@ -409,6 +410,7 @@ int main(int argc, char** argv) {
     zav::fuzz::writeProjectPackageSeeds(gOut / "project-package");
     aiToolsSeeds();
     zav::fuzz::writeStoredSeeds(gOut);
+    zav::fuzz::writeModelSeeds(gOut);
     if (argc > 2) {
         seed("search-catalogue", "catalog.json", readFile(argv[2]));
     }

@@ -83,9 +83,13 @@ SentenceEncoder SentenceEncoder::load(const std::filesystem::path& folder) {
     Pooling pooling = Pooling::mean;
     if (const auto poolingConfig = inference::readOptionalModelJSON(folder / "1_Pooling" / "config.json");
         poolingConfig && poolingConfig->is_object()) {
-        if (poolingConfig->value("pooling_mode_cls_token", false)) {
+        const auto flag = [&](const char* key, bool otherwise) {
+            const auto found = poolingConfig->find(key);
+            return found != poolingConfig->end() && found->is_boolean() ? found->get<bool>() : otherwise;
+        };
+        if (flag("pooling_mode_cls_token", false)) {
             pooling = Pooling::classToken;
-        } else if (!poolingConfig->value("pooling_mode_mean_tokens", true)) {
+        } else if (!flag("pooling_mode_mean_tokens", true)) {
             throw unsupported("pooling other than the mean or the class token");
         }
     }

@@ -834,6 +834,28 @@ TEST_P(NativeSemanticIndexWithSystemModels, dogRanksThePuppyBarkAboveTheDoor) {
     }
 }
 
+// The idle release lets the models go, and the trained model's weights with them: nothing else in the
+// process keeps them. The next search loads them again and answers as before.
+TEST_P(NativeSemanticIndexWithSystemModels, theIdleReleaseFreesTheTrainedModelAndTheNextSearchLoadsItAgain) {
+    const auto before = ranked(search("automobile"));
+    ASSERT_FALSE(before.empty());
+    const std::weak_ptr<const TextEmbedding> held = englishSentenceEmbedding();
+    ASSERT_FALSE(held.expired());
+    main.advance(181);
+    // The release is posted to the index's queue; a status call queued behind it sees it done.
+    bool released = false;
+    for (int attempt = 0; attempt < 100 && !released; ++attempt) {
+        Job<NativeSemanticIndex::Status> job = spawn(main, index->status());
+        ASSERT_TRUE(main.runUntil([&] { return job.isDone(); }, MainQueue::Seconds(60)));
+        released = !job.result().initialized;
+    }
+    ASSERT_TRUE(released);
+    if (GetParam()) {
+        EXPECT_TRUE(held.expired()) << "the process kept the trained model after the idle release";
+    }
+    EXPECT_EQ(ranked(search("automobile")), before);
+}
+
 TEST_P(NativeSemanticIndexWithSystemModels, aSpanishQueryFindsTheDogSoundsThroughTranslation) {
     if (translationAvailability("es", "en") != TranslationAvailability::installed) {
         GTEST_SKIP() << "the Spanish–English pair of the translator is not installed";
