@@ -205,7 +205,7 @@ int runComparison(const fs::path& folder) {
         std::printf("PyTorch: not measured (%s)\n", result.standardError.substr(0, 400).c_str());
     } else {
         const auto theirs = nlohmann::json::parse(result.standardOutput);
-        std::printf("PyTorch on one thread: an audio window's tower %.1f ms, a text's vector %.2f ms, weights %.0f MB\n",
+        std::printf("PyTorch on one thread: an audio window's tower %.1f ms, a text's vector %.2f ms; resident after both ran %.0f MB more than before loading\n",
                     theirs["torch_audio_window_ms"].get<double>(), theirs["torch_text_ms"].get<double>(),
                     theirs["torch_weights_mb"].get<double>());
     }

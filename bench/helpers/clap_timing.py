@@ -2,7 +2,7 @@
 {"folder": model folder, "texts": [...], "features": [[1001 x 64 log-mel values, flat], ...], "repeats": 3},
 and prints the processor time in milliseconds of an audio window's embedding (get_audio_features on the
 features) and of a text's (get_text_features, one text at a time, padded to 77 as the program's are), the
-best of the repeats of the mean, with the process's resident memory once both towers are loaded."""
+best of the repeats of the mean, with the growth of the process's resident memory once both towers ran."""
 import json
 import sys
 import time
@@ -35,7 +35,6 @@ def main() -> None:
     torch.set_num_threads(1)
     before = resident_megabytes()
     model = ClapModel.from_pretrained(request["folder"]).eval()
-    loaded = resident_megabytes()
     tokenizer = RobertaTokenizerFast.from_pretrained(request["folder"])
     fused = bool(model.config.audio_config.enable_fusion)
     features = [torch.tensor(np.array(f, dtype=np.float32).reshape(1, 1, 1001, 64)) for f in request["features"]]
@@ -52,7 +51,8 @@ def main() -> None:
         text(encoded[0])
         result = {"torch_audio_window_ms": best(audio, features, repeats),
                   "torch_text_ms": best(text, encoded, repeats),
-                  "torch_weights_mb": loaded - before}
+                  # The weights are mapped as they are first read: measured once both towers ran.
+                  "torch_weights_mb": resident_megabytes() - before}
     json.dump(result, sys.stdout)
 
 
