@@ -280,6 +280,8 @@ int runComparison(const std::optional<fs::path>& chosen, std::size_t documentCou
     std::printf("  %4d x %4zu x %4zu (qkv, query):  %6.1f / %6.1f\n", 8, 3 * h, h, queryShape.blas, queryShape.ours);
     std::printf("  the bound of a document: %.1f MFLOP at sgemm's %.1f GFLOP/s = %.2f ms (batched: %.2fx the bound)\n",
                 flops / 1e6, square.blas, bound, batched / bound);
+    std::printf("  at our kernel's %.1f GFLOP/s the same work takes %.2f ms (batched: %.2fx that)\n", square.ours,
+                flops / (square.ours * 1e9) * 1000, batched / (flops / (square.ours * 1e9) * 1000));
 
     // The references, on the same cores (a child inherits the affinity).
     std::string python = std::getenv("ZAV_TEST_PYTHON") != nullptr ? std::getenv("ZAV_TEST_PYTHON") : "";

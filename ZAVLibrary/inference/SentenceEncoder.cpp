@@ -75,10 +75,10 @@ SentenceEncoder SentenceEncoder::load(const std::filesystem::path& folder) {
     }
     // Every input holds the class token and the separator: a table of fewer positions would be read past.
     if (std::max<std::size_t>(maximumLength, 2) > config.positions) {
-        throw inference::damagedModelFile(configFile.string(), "its " + std::to_string(config.positions) +
-                                                                   " positions are fewer than the longest input's " +
-                                                                   std::to_string(std::max<std::size_t>(maximumLength, 2)) +
-                                                                   " tokens");
+        throw inference::damagedModelFile(configFile.string(),
+                                          "its position table of " + std::to_string(config.positions) +
+                                              " is shorter than the longest input of " +
+                                              std::to_string(std::max<std::size_t>(maximumLength, 2)) + " tokens");
     }
     Pooling pooling = Pooling::mean;
     if (const auto poolingConfig = inference::readOptionalModelJSON(folder / "1_Pooling" / "config.json");

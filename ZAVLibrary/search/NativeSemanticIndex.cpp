@@ -42,7 +42,7 @@ constexpr double kFloorWithoutWords = 0.34;
 constexpr double kSentenceWeight = 0.6;
 constexpr double kWordWeight = 0.4;
 constexpr std::size_t kYieldInterval = 64;
-constexpr std::size_t kShortestBatch = 8;
+constexpr std::size_t kShortestBatch = 4;
 
 // The lower-cased text split at every character that is not part of a word; empty pieces dropped.
 std::vector<std::string> lowerCasedPieces(std::string_view text) {
@@ -425,11 +425,12 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
             }
         }
         made.assign(missing.size(), std::nullopt);
-        // The block's new texts in a few batches side by side, each batch's tokens through the model's
-        // layers together; at least kShortestBatch texts to a batch, so that each batch streams the
-        // model's weights for several texts.
+        // The block's new texts in batches side by side, each batch's tokens through the model's layers
+        // together: at least kShortestBatch texts to a batch, so that each batch streams the model's
+        // weights for several texts, and up to two batches a thread, so that a thread held up by other
+        // work on its core leaves the others something to take before the block ends.
         const std::size_t batches =
-            std::max<std::size_t>(1, std::min(ThreadPool::shared().parallelism(),
+            std::max<std::size_t>(1, std::min(2 * ThreadPool::shared().parallelism(),
                                               (missing.size() + kShortestBatch - 1) / kShortestBatch));
         const std::size_t perBatch = (missing.size() + batches - 1) / std::max<std::size_t>(batches, 1);
         const auto embedBatch = [&](std::size_t batch) {
