@@ -18,6 +18,11 @@
 // fresh conversion cache over the Ogg files alone, then over every file (Ogg copies cached). Each rate
 // comes with the processor time the run took, since other work on the same cores stretches the wall time.
 //
+// Typed descriptions with the names hidden: for each word of bench/data/sound-description-words.tsv that
+// names sounds of at least two families (a word of at least three letters in at least 8 file stems), the sounds ranked by the sound score alone
+// (each record's z-score for the word, as the index's batch search gives it): precision at 10, the share
+// of the ten best whose file stem holds the word, per word and overall, beside chance.
+//
 // Usage: SimilarSoundsEvaluation [--model <model folder>] [--families] [--keep-copies <folder>] <folder>...
 // --keep-copies keeps the converted copies in that folder across runs (for trying models): the Ogg run
 // is then left out, as its copies are no longer made afresh.
@@ -525,6 +530,71 @@ int main(int argc, char** argv) {
     report("every file (Ogg copies cached):         ", allRun);
     std::printf("  cores available: %d; load average %.1f before, %.1f after the Ogg run\n", cores, loadBefore,
                 loadAfter);
+
+    // Typed descriptions, names hidden.
+    std::map<std::string, std::set<std::size_t>> named;
+    std::map<std::string, std::set<std::string>> namedFamilies;
+    for (std::size_t s = 0; s < sounds.size(); ++s) {
+        if (!usable[s]) {
+            continue;
+        }
+        const std::string stem = lowered(sounds[s].file.stem().string());
+        std::string word;
+        for (std::size_t i = 0; i <= stem.size(); ++i) {
+            const char c = i < stem.size() ? stem[i] : ' ';
+            if (c >= 'a' && c <= 'z') {
+                word += c;
+                continue;
+            }
+            if (word.size() >= 3) {
+                named[word].insert(s);
+                namedFamilies[word].insert(sounds[s].family.empty() ? sounds[s].file.parent_path().string() + "/" + stem
+                                                                    : sounds[s].family);
+            }
+            word.clear();
+        }
+    }
+    // The words of bench/data/sound-description-words.tsv (sound words, not the games' own names of
+    // units) that name enough sounds here.
+    std::vector<std::string> words;
+    std::ifstream list(fs::path(ZAV_BENCH_DATA_DIR) / "sound-description-words.tsv");
+    for (std::string word; std::getline(list, word);) {
+        if (!word.empty() && word[0] != '#' && named[word].size() >= 8 && namedFamilies[word].size() >= 2) {
+            words.push_back(word);
+        }
+    }
+    if (!words.empty()) {
+        const auto scores = runOn(main, index->searchBatch(words));
+        std::vector<std::pair<std::string, std::size_t>> ids;
+        for (std::size_t s = 0; s < sounds.size(); ++s) {
+            if (usable[s] && scores.contains(sounds[s].id)) {
+                ids.emplace_back(sounds[s].id, s);
+            }
+        }
+        double precisionSum = 0, chanceSum = 0;
+        std::printf("\nTyped descriptions, names hidden (ranking by the sound score alone)\n");
+        std::printf("  %-16s %5s  %-6s %s\n", "word", "named", "p@10", "chance");
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            std::vector<std::pair<float, std::size_t>> ranked;
+            for (const auto& [id, s] : ids) {
+                ranked.emplace_back(scores.at(id)[w], s);
+            }
+            const std::size_t top = std::min<std::size_t>(10, ranked.size());
+            std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(top), ranked.end(),
+                              [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+            std::size_t hits = 0;
+            for (std::size_t r = 0; r < top; ++r) {
+                hits += named[words[w]].contains(ranked[r].second) ? 1 : 0;
+            }
+            const double precision = static_cast<double>(hits) / 10.0;
+            const double chance = static_cast<double>(named[words[w]].size()) / static_cast<double>(ids.size());
+            precisionSum += precision;
+            chanceSum += chance;
+            std::printf("  %-16s %5zu  %.2f   %.3f\n", words[w].c_str(), named[words[w]].size(), precision, chance);
+        }
+        std::printf("  overall (%zu words): precision at 10 %.3f, chance %.3f\n", words.size(),
+                    precisionSum / static_cast<double>(words.size()), chanceSum / static_cast<double>(words.size()));
+    }
     index.reset();
     std::error_code ignored;
     fs::remove_all(scratch, ignored);

@@ -65,7 +65,7 @@ BertConfig BertConfig::read(const std::filesystem::path& configFile) {
 BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& config, std::size_t vocabulary) {
     const auto h = static_cast<std::int64_t>(config.hidden);
     std::string prefix;
-    for (const char* candidate : {"", "bert.", "roberta."}) {
+    for (const char* candidate : {"", "bert.", "roberta.", "text_model."}) {
         if (file.find(std::string(candidate) + "embeddings.word_embeddings.weight") != nullptr) {
             prefix = candidate;
             break;

@@ -38,7 +38,7 @@ struct BertConfig {
 class BertEncoder {
 public:
     // The weights of `file` for `config`, named as the model hub serves them ("embeddings.…",
-    // "encoder.layer.N.…", with or without a "bert." or "roberta." prefix), for a vocabulary of
+    // "encoder.layer.N.…", with or without a "bert.", "roberta." or "text_model." prefix), for a vocabulary of
     // `vocabulary` tokens. Throws ModelError naming the file when a tensor is missing or of another shape.
     static BertEncoder load(const SafetensorsFile& file, const BertConfig& config, std::size_t vocabulary);
 

@@ -1,5 +1,7 @@
 #include "model/NativeLibraryModel.h"
 
+#include "search/AudioSearchModelFolder.h"
+
 #include "model/DesktopHost.h"
 #include "model/LibraryModelTasks.h"
 #include "model/NativeStateFile.h"
@@ -8,6 +10,7 @@
 #include "model/ProjectServices.h"
 #include "model/SettingsServices.h"
 #include "platform/Sha256.h"
+#include "search/AudioSearchModelFolder.h"
 #include "search/CatalogResource.h"
 #include "search/NativeAudioSearch.h"
 #include "search/NativeSemanticIndex.h"
@@ -436,7 +439,8 @@ const std::shared_ptr<NativeAudioSearch>& NativeLibraryModel::audioSearch() {
     if (!audioSearch_) {
         NativeAudioSearch::Configuration configuration;
         configuration.cacheURL = stateFolder_ / "audio-search-v1.plist";
-        configuration.directory = NativeAudioSearch::modelResourceDirectory();
+        // A trained CLAP pair where one is present, else the program's own model.
+        configuration.directory = audioSearchModelChoice().folder;
         configuration.idleRelease = std::chrono::duration<double>(searchIdleRelease());
         configuration.clock = &mainQueue_;
         if (services_.configureAudioSearch) {

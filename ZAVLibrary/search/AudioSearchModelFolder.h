@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace zav {
 
@@ -9,5 +11,27 @@ namespace zav {
 // one in resourcesFolder() when it holds a manifest, else the one the build generated (the generator in
 // tools/audio-search-model writes it into the build tree). None when neither exists.
 std::optional<std::filesystem::path> audioSearchModelFolder();
+
+// Which models search by sound, and why. A trained CLAP pair (a folder the person chose, else the first
+// of kClapModels in the model hub's cache) whose files are all there answers; else the program's own
+// model of `audioSearchModelFolder`. `explanation` is one finished sentence for Settings and the log.
+// Reads no model file's contents. Any thread.
+struct AudioSearchModelChoice {
+    std::optional<std::filesystem::path> folder;
+    std::string model; // "laion/clap-htsat-fused", the chosen folder's name, or "the program's own sound model"
+    bool trained = false;
+    std::string explanation;
+};
+AudioSearchModelChoice audioSearchModelChoice();
+
+// The key of the library model's state under which the CLAP folder the person chose is kept (a path).
+inline constexpr std::string_view kClapModelFolderStateKey = "native:clap-model-folder";
+// The CLAP pair's folder the person chose (none: the model hub's cache), for the next index made.
+void setClapModelFolder(std::optional<std::filesystem::path> folder);
+
+// The cache identity of the embeddings of a model folder: the shipped model's own for its folder, and
+// for a CLAP pair of the hub's layout one that changes with its weights (the hub's blob name of
+// model.safetensors, else its size and time), so that another pair's cache is never read.
+std::string audioSearchModelIdentity(const std::optional<std::filesystem::path>& folder);
 
 } // namespace zav

@@ -4,6 +4,8 @@
 #include "platform/HeapTrim.h"
 #include "platform/SerialQueue.h"
 #include "platform/ThreadPool.h"
+#include "search/AudioSearchModelFolder.h"
+#include "search/ClapHubFolder.h"
 #include "search/HalfPrecisionWindows.h"
 
 #include <cmath>
@@ -38,8 +40,12 @@ NativeAudioSearch::NativeAudioSearch(Configuration configuration)
         executor_ = ownQueue_.get();
     }
     pool_ = configuration_.pool != nullptr ? configuration_.pool : &ThreadPool::shared();
+    if (configuration_.modelIdentity.empty()) {
+        configuration_.modelIdentity = audioSearchModelIdentity(configuration_.directory);
+    }
     Loaders& loaders = configuration_.loaders;
-    if (!loaders.loadModel || !loaders.loadTokenizer || !loaders.loadFrontend) {
+    if (!loaders.loadModel || !loaders.loadTokenizer || !loaders.loadFrontend || !loaders.loadHubAudioModel ||
+        !loaders.loadHubTextModel || !loaders.loadHubFrontend) {
         Loaders shipped = Loaders::shipped();
         if (!loaders.loadModel) {
             loaders.loadModel = std::move(shipped.loadModel);
@@ -49,6 +55,15 @@ NativeAudioSearch::NativeAudioSearch(Configuration configuration)
         }
         if (!loaders.loadFrontend) {
             loaders.loadFrontend = std::move(shipped.loadFrontend);
+        }
+        if (!loaders.loadHubAudioModel) {
+            loaders.loadHubAudioModel = std::move(shipped.loadHubAudioModel);
+        }
+        if (!loaders.loadHubTextModel) {
+            loaders.loadHubTextModel = std::move(shipped.loadHubTextModel);
+        }
+        if (!loaders.loadHubFrontend) {
+            loaders.loadHubFrontend = std::move(shipped.loadHubFrontend);
         }
     }
 }
@@ -76,10 +91,24 @@ MainQueue::Clock::time_point NativeAudioSearch::holdUntil() const {
 
 // ---- The model folder -------------------------------------------------------------------------------
 
+bool NativeAudioSearch::isHubFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    return !std::filesystem::exists(folder / "manifest.json", error) &&
+           std::filesystem::is_regular_file(folder / "config.json", error);
+}
+
 std::filesystem::path
 NativeAudioSearch::checkModelFolder(const std::optional<std::filesystem::path>& directory) {
     if (!directory) {
         fail(Kind::unavailable);
+    }
+    if (isHubFolder(*directory)) {
+        try {
+            ClapHubFolder::read(*directory);
+        } catch (const std::exception&) {
+            fail(Kind::unavailable);
+        }
+        return *directory;
     }
     nlohmann::json manifest;
     try {
@@ -122,8 +151,11 @@ void NativeAudioSearch::loadAudioModelNow() {
         return;
     }
     const std::filesystem::path folder = checkModelFolder(configuration_.directory);
-    Predictor model = configuration_.loaders.loadModel(folder / "clap-audio.mlmodelc");
-    Frontend frontend = configuration_.loaders.loadFrontend(folder / "mel-slaney.f32");
+    const bool hub = isHubFolder(folder);
+    Predictor model = hub ? configuration_.loaders.loadHubAudioModel(folder)
+                          : configuration_.loaders.loadModel(folder / "clap-audio.mlmodelc");
+    Frontend frontend = hub ? configuration_.loaders.loadHubFrontend(folder)
+                            : configuration_.loaders.loadFrontend(folder / "mel-slaney.f32");
     frontend_ = std::move(frontend);
     audioModel_ = std::move(model);
 }
@@ -139,8 +171,13 @@ void NativeAudioSearch::loadTextModelNow() {
         return;
     }
     const std::filesystem::path folder = checkModelFolder(configuration_.directory);
-    textModel_ = configuration_.loaders.loadModel(folder / "clap-text.mlmodelc");
+    textModel_ = loadTextPredictor(folder);
     tokenizer_ = configuration_.loaders.loadTokenizer(folder);
+}
+
+NativeAudioSearch::Predictor NativeAudioSearch::loadTextPredictor(const std::filesystem::path& folder) const {
+    return isHubFolder(folder) ? configuration_.loaders.loadHubTextModel(folder)
+                               : configuration_.loaders.loadModel(folder / "clap-text.mlmodelc");
 }
 
 void NativeAudioSearch::dropAudioModel() {
@@ -162,7 +199,7 @@ Task<void> NativeAudioSearch::prepareTextModel() {
         co_return;
     }
     try {
-        textModel_ = configuration_.loaders.loadModel(folder / "clap-text.mlmodelc");
+        textModel_ = loadTextPredictor(folder);
     } catch (const std::exception&) {
     }
     try {

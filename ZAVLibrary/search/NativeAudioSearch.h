@@ -357,6 +357,10 @@ public:
         std::function<Predictor(const std::filesystem::path& compiledModel)> loadModel;
         std::function<Tokenizer(const std::filesystem::path& modelFolder)> loadTokenizer;
         std::function<Frontend(const std::filesystem::path& melFilterFile)> loadFrontend;
+        // The same for a CLAP pair in the model hub's layout: each from the pair's folder.
+        std::function<Predictor(const std::filesystem::path& hubFolder)> loadHubAudioModel;
+        std::function<Predictor(const std::filesystem::path& hubFolder)> loadHubTextModel;
+        std::function<Frontend(const std::filesystem::path& hubFolder)> loadHubFrontend;
 
         // The shipped runtime, tokenizer and front end.
         static Loaders shipped();
@@ -365,7 +369,12 @@ public:
     struct Configuration {
         // The legacy cache file; the current one lies beside it with the extension "bin".
         std::filesystem::path cacheURL;
+        // The model folder: the shipped one (its manifest and compiled models) or a CLAP pair in the
+        // model hub's layout (ClapHubFolder).
         std::optional<std::filesystem::path> directory;
+        // The model the cache's embeddings belong to, so that another model's cache is not read; empty:
+        // the directory's own (audioSearchModelIdentity).
+        std::string modelIdentity;
         std::chrono::duration<double> idleRelease{180};
         // The clock of holds and of the idle release, and where the idle release waits. Required.
         MainQueue* clock = nullptr;
@@ -468,16 +477,22 @@ public:
 
     // ---- Pure pieces --------------------------------------------------------------------------------
 
-    // The model folder check: the folder, its manifest's three values and both compiled models.
+    // Whether `folder` holds a CLAP pair in the model hub's layout rather than the shipped models.
+    static bool isHubFolder(const std::filesystem::path& folder);
+    // The model folder check: the folder, its manifest's three values and both compiled models; or a
+    // CLAP pair in the model hub's layout whose files are all there (ClapHubFolder::read).
     static std::filesystem::path checkModelFolder(const std::optional<std::filesystem::path>& directory);
 
     // The 512 values of a model's "embedding" output, normalized; `invalidModel` when it is missing,
     // not 512 long or not finite. An all-zero vector comes back unchanged.
     static std::vector<float> readEmbedding(const ModelFeatures& output);
 
-    static std::vector<std::uint8_t> encodeCache(const Records& records, const Mapping* mapping);
-    // Every record `stored`; none when the bytes are not acceptable as a whole.
-    static std::optional<Records> decodeCache(std::span<const std::uint8_t> bytes);
+    // `identity` names the model the embeddings were made by (the shipped one's unless told).
+    static std::vector<std::uint8_t> encodeCache(const Records& records, const Mapping* mapping,
+                                                 std::string_view identity = kModelIdentity);
+    // Every record `stored`; none when the bytes are not acceptable as a whole or name another model.
+    static std::optional<Records> decodeCache(std::span<const std::uint8_t> bytes,
+                                              std::string_view identity = kModelIdentity);
     // The records of a legacy property-list cache that pass the window tests; none when the file is
     // absent, too large, unreadable or of another model.
     static std::optional<Records> readLegacyCache(const std::filesystem::path& file);
@@ -520,6 +535,7 @@ private:
     void saveCacheNow();
     void loadAudioModelNow();
     void loadTextModelNow();
+    Predictor loadTextPredictor(const std::filesystem::path& folder) const;
     std::vector<float> textEmbeddingNow(const std::string& text);
     std::vector<float> audioEmbeddingNow(std::span<const float> samples, std::stop_token stop);
     // The audio model's embedding of one window's front-end features.

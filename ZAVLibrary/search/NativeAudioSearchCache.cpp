@@ -141,7 +141,8 @@ std::vector<std::vector<float>> NativeAudioSearch::windows(const Vectors& vector
     return result;
 }
 
-std::vector<std::uint8_t> NativeAudioSearch::encodeCache(const Records& records, const Mapping* mapping) {
+std::vector<std::uint8_t> NativeAudioSearch::encodeCache(const Records& records, const Mapping* mapping,
+                                                     std::string_view identity) {
     // Where each record's windows are read from: the list in memory or the mapping, in place. A record
     // whose windows cannot be served (a stored record without its mapping) is left out, since the
     // format needs 1 to 3 windows and one such record would make the whole file unreadable.
@@ -179,7 +180,7 @@ std::vector<std::uint8_t> NativeAudioSearch::encodeCache(const Records& records,
     out.reserve(64 + sources.size() * 4352);
     appendBytes(out, kMagic, sizeof kMagic);
     append(out, kCacheVersion);
-    appendString(out, kModelIdentity);
+    appendString(out, identity);
     append(out, static_cast<std::uint32_t>(kDimensions));
     append(out, static_cast<std::uint32_t>(sources.size()));
     for (const Source& source : sources) {
@@ -197,7 +198,7 @@ std::vector<std::uint8_t> NativeAudioSearch::encodeCache(const Records& records,
 }
 
 std::optional<NativeAudioSearch::Records>
-NativeAudioSearch::decodeCache(std::span<const std::uint8_t> bytes) {
+NativeAudioSearch::decodeCache(std::span<const std::uint8_t> bytes, std::string_view identity) {
     Reader reader(bytes);
     if (reader.remaining() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) {
         return std::nullopt;
@@ -207,8 +208,8 @@ NativeAudioSearch::decodeCache(std::span<const std::uint8_t> bytes) {
     if (!version || *version != kCacheVersion) {
         return std::nullopt;
     }
-    const auto identity = reader.readString();
-    if (!identity || *identity != kModelIdentity) {
+    const auto stored = reader.readString();
+    if (!stored || *stored != identity) {
         return std::nullopt;
     }
     const auto dimension = reader.read<std::uint32_t>();
@@ -299,12 +300,16 @@ void NativeAudioSearch::restoreCacheNow() {
     }
     restored_ = true;
     if (auto mapping = Mapping::map(binaryCacheURL(configuration_.cacheURL))) {
-        if (auto decoded = decodeCache(mapping->bytes())) {
+        if (auto decoded = decodeCache(mapping->bytes(), configuration_.modelIdentity)) {
             records_ = std::move(*decoded);
             mapping_ = std::move(mapping);
             recordsReplaced();
             return;
         }
+    }
+    // The legacy file holds only the shipped model's embeddings.
+    if (configuration_.modelIdentity != kModelIdentity) {
+        return;
     }
     auto legacy = readLegacyCache(configuration_.cacheURL);
     if (!legacy) {
@@ -323,13 +328,13 @@ void NativeAudioSearch::restoreCacheNow() {
 void NativeAudioSearch::saveCacheNow() {
     const std::filesystem::path file = binaryCacheURL(configuration_.cacheURL);
     std::filesystem::create_directories(file.parent_path());
-    const std::vector<std::uint8_t> bytes = encodeCache(records_, mapping_.get());
+    const std::vector<std::uint8_t> bytes = encodeCache(records_, mapping_.get(), configuration_.modelIdentity);
     writeFileAtomically(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, FileAccess::ownerOnly);
     auto mapping = Mapping::map(file);
     if (!mapping) {
         return;
     }
-    if (auto decoded = decodeCache(mapping->bytes())) {
+    if (auto decoded = decodeCache(mapping->bytes(), configuration_.modelIdentity)) {
         const bool sameKeys = std::equal(records_.begin(), records_.end(), decoded->begin(), decoded->end(),
                                          [](const auto& a, const auto& b) { return a.first == b.first; });
         records_ = std::move(*decoded);

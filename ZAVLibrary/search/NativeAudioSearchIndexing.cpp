@@ -248,6 +248,8 @@ constexpr std::size_t kPreparedPerThread = 4;
 struct PreparedSound {
     FileAttributes attributes;
     std::vector<std::vector<float>> features;
+    // The windows' embeddings one after another, where the model ran beside the other documents too.
+    std::vector<float> embeddings;
     std::exception_ptr error;
     bool addedCopy = false; // a new converted copy went into the bridge's cache
 };
@@ -255,7 +257,7 @@ struct PreparedSound {
 // The part of embedding a document that may run beside other documents' parts: attributes, the bridge's
 // converted copy, the windows and their features. Failures are kept, to be met in document order.
 PreparedSound prepareSound(const std::filesystem::path& url, const NativeAudioSearch::Frontend& frontend,
-                           const std::stop_token& stop) {
+                           const std::optional<NativeAudioSearch::Predictor>& model, const std::stop_token& stop) {
     PreparedSound prepared;
     try {
         const auto attributes = attributesOf(url);
@@ -286,6 +288,21 @@ PreparedSound prepareSound(const std::filesystem::path& url, const NativeAudioSe
             prepared.features.push_back(frontend(window, stop));
             std::vector<float>().swap(window);
         }
+        if (model) {
+            for (std::vector<float>& features : prepared.features) {
+                throwIfStopped(stop);
+                const auto frames = static_cast<std::int64_t>(NativeAudioSearch::kFeatureFrames);
+                const auto bands = static_cast<std::int64_t>(NativeAudioSearch::kFeatureBands);
+                if (features.size() != NativeAudioSearch::kFeatureFrames * NativeAudioSearch::kFeatureBands) {
+                    throw NativeAudioSearchFailure(Kind::invalidModel);
+                }
+                ModelFeatures inputs;
+                inputs.emplace("features", MultiArray{{1, 1, frames, bands}, std::move(features)});
+                const std::vector<float> embedding = NativeAudioSearch::readEmbedding((*model)(inputs));
+                prepared.embeddings.insert(prepared.embeddings.end(), embedding.begin(), embedding.end());
+            }
+            prepared.features.clear();
+        }
     } catch (...) {
         prepared.error = std::current_exception();
         prepared.features.clear();
@@ -299,13 +316,14 @@ PreparedSound prepareSound(const std::filesystem::path& url, const NativeAudioSe
 class PreparedGroup {
 public:
     PreparedGroup(std::size_t begin, std::size_t end, std::vector<std::size_t> wanted,
-                  std::vector<std::filesystem::path> urls, NativeAudioSearch::Frontend frontend, ThreadPool& pool,
-                  const std::stop_token& stop)
+                  std::vector<std::filesystem::path> urls, NativeAudioSearch::Frontend frontend,
+                  std::optional<NativeAudioSearch::Predictor> model, ThreadPool& pool, const std::stop_token& stop)
         : begin_(begin)
         , end_(end)
         , wanted_(std::move(wanted))
         , urls_(std::move(urls))
         , frontend_(std::move(frontend))
+        , model_(std::move(model))
         , pool_(pool)
         , stopped_(stop, [this] { stop_.request_stop(); }) {}
 
@@ -346,16 +364,17 @@ private:
         }
         std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         // On one thread fewer than the pool's, so that the model stage, which goes on meanwhile on the
-        // index's own thread, keeps a processor of its own.
+        // index's own thread, keeps a processor of its own; on all of them when the model runs here too.
         std::atomic<std::size_t> next{0};
-        const std::size_t lanes = std::min(order.size(), std::max<std::size_t>(1, pool_.parallelism() - 1));
+        const std::size_t spare = model_ ? 0 : 1;
+        const std::size_t lanes = std::min(order.size(), std::max<std::size_t>(1, pool_.parallelism() - spare));
         try {
             pool_.parallelFor(
                 lanes,
                 [&](std::size_t) {
                     for (std::size_t at = next++; at < order.size(); at = next++) {
                         const std::size_t w = order[at].second;
-                        sounds_[w] = prepareSound(urls_[w], frontend_, stop);
+                        sounds_[w] = prepareSound(urls_[w], frontend_, model_, stop);
                     }
                 },
                 TaskPriority::utility);
@@ -377,6 +396,7 @@ private:
     const std::vector<std::size_t> wanted_;
     const std::vector<std::filesystem::path> urls_;
     const NativeAudioSearch::Frontend frontend_;
+    const std::optional<NativeAudioSearch::Predictor> model_;
     ThreadPool& pool_;
     std::stop_source stop_;
     std::stop_callback<std::function<void()>> stopped_;
@@ -579,8 +599,14 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
         if (!frontend_) {
             return nullptr;
         }
-        return std::make_shared<PreparedGroup>(begin, end, std::move(wanted), std::move(urls), *frontend_, *pool,
-                                               stop);
+        // A trained pair's tower takes most of a document's time and may run on several threads at once,
+        // so it runs on the pool beside the other documents; the shipped model stays on the index's thread.
+        std::optional<Predictor> parallelModel;
+        if (configuration_.directory && isHubFolder(*configuration_.directory)) {
+            parallelModel = audioModel_;
+        }
+        return std::make_shared<PreparedGroup>(begin, end, std::move(wanted), std::move(urls), *frontend_,
+                                               std::move(parallelModel), *pool, stop);
     };
     // The groups started ahead, in document order, and where the next one to start begins.
     std::deque<std::shared_ptr<PreparedGroup>> ahead;
@@ -642,8 +668,8 @@ Task<void> NativeAudioSearch::runIndex(std::vector<Document> documents, Progress
                     if (sound.error) {
                         std::rethrow_exception(sound.error);
                     }
-                    std::vector<float> values;
-                    values.reserve(sound.features.size() * kDimensions);
+                    std::vector<float> values = std::move(sound.embeddings);
+                    values.reserve(values.size() + sound.features.size() * kDimensions);
                     for (std::vector<float>& features : sound.features) {
                         throwIfStopped(stop);
                         const std::vector<float> embedding = audioEmbeddingOfFeatures(std::move(features));

@@ -27,7 +27,9 @@ struct NativeCLAPFrontend::State {
     std::vector<std::pair<std::size_t, std::size_t>> support;
 };
 
-NativeCLAPFrontend::NativeCLAPFrontend(const std::filesystem::path& filterFile) {
+namespace {
+
+std::vector<float> readFilterFile(const std::filesystem::path& filterFile) {
     std::ifstream stream(filterFile, std::ios::binary);
     if (!stream) {
         throw Failure("The audio search filter bank \"" + filterFile.filename().string() +
@@ -39,17 +41,73 @@ NativeCLAPFrontend::NativeCLAPFrontend(const std::filesystem::path& filterFile) 
         throw Failure("The audio search filter bank \"" + filterFile.filename().string() +
                       "\" cannot be read.");
     }
-    if (bytes.size() != filterFileBytes) {
+    if (bytes.size() != NativeCLAPFrontend::filterFileBytes) {
         throw NativeAudioSearchFailure(NativeAudioSearchFailure::Kind::invalidModel);
     }
-    auto state = std::make_unique<State>();
-    state->filters.resize(bins * bands);
-    for (std::size_t i = 0; i < state->filters.size(); ++i) {
+    std::vector<float> filters(bytes.size() / 4);
+    for (std::size_t i = 0; i < filters.size(); ++i) {
         const std::uint32_t word = std::uint32_t{bytes[4 * i]} | (std::uint32_t{bytes[4 * i + 1]} << 8) |
                                    (std::uint32_t{bytes[4 * i + 2]} << 16) |
                                    (std::uint32_t{bytes[4 * i + 3]} << 24);
-        state->filters[i] = std::bit_cast<float>(word);
-        if (!std::isfinite(state->filters[i])) {
+        filters[i] = std::bit_cast<float>(word);
+    }
+    return filters;
+}
+
+double hzToMel(double hz, NativeCLAPFrontend::MelScale scale) {
+    if (scale == NativeCLAPFrontend::MelScale::htk) {
+        return 2595.0 * std::log10(1.0 + hz / 700.0);
+    }
+    constexpr double linearStep = 200.0 / 3;
+    const double logStep = std::log(6.4) / 27;
+    return hz < 1000 ? hz / linearStep : 15 + std::log(hz / 1000) / logStep;
+}
+
+double melToHz(double mel, NativeCLAPFrontend::MelScale scale) {
+    if (scale == NativeCLAPFrontend::MelScale::htk) {
+        return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0);
+    }
+    constexpr double linearStep = 200.0 / 3;
+    const double logStep = std::log(6.4) / 27;
+    return mel < 15 ? mel * linearStep : 1000 * std::exp(logStep * (mel - 15));
+}
+
+} // namespace
+
+std::vector<float> NativeCLAPFrontend::melFilterBank(MelScale scale, double lowHz, double highHz) {
+    std::vector<double> edges(bands + 2);
+    const double low = hzToMel(lowHz, scale);
+    const double high = hzToMel(highHz, scale);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        edges[i] = melToHz(low + (high - low) * static_cast<double>(i) / static_cast<double>(bands + 1), scale);
+    }
+    std::vector<float> filters(bins * bands, 0.0f);
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+        const double hz = static_cast<double>(bin) * static_cast<double>(sampleRate) / frameLength;
+        for (std::size_t band = 0; band < bands; ++band) {
+            const double rising = (hz - edges[band]) / (edges[band + 1] - edges[band]);
+            const double falling = (edges[band + 2] - hz) / (edges[band + 2] - edges[band + 1]);
+            double weight = std::max(0.0, std::min(rising, falling));
+            if (scale == MelScale::slaney) {
+                weight = weight * 2 / (edges[band + 2] - edges[band]);
+            }
+            filters[bin * bands + band] = static_cast<float>(weight);
+        }
+    }
+    return filters;
+}
+
+NativeCLAPFrontend::NativeCLAPFrontend(const std::filesystem::path& filterFile)
+    : NativeCLAPFrontend(readFilterFile(filterFile)) {}
+
+NativeCLAPFrontend::NativeCLAPFrontend(std::vector<float> filters) {
+    if (filters.size() != bins * bands) {
+        throw NativeAudioSearchFailure(NativeAudioSearchFailure::Kind::invalidModel);
+    }
+    auto state = std::make_unique<State>();
+    state->filters = std::move(filters);
+    for (const float weight : state->filters) {
+        if (!std::isfinite(weight)) {
             throw NativeAudioSearchFailure(NativeAudioSearchFailure::Kind::invalidModel);
         }
     }

@@ -35,6 +35,10 @@ public:
     // when the file cannot be read, and NativeAudioSearchFailure(invalidModel) when it is not exactly
     // 131,328 bytes long or holds a weight that is not finite.
     explicit NativeCLAPFrontend(const std::filesystem::path& filterFile);
+    // The same from the 32,832 weights themselves (a model folder of the hub's layout carries no filter
+    // file: its bank is made by `melFilterBank`). Throws invalidModel for another count or a weight that
+    // is not finite.
+    explicit NativeCLAPFrontend(std::vector<float> filters);
     ~NativeCLAPFrontend();
     NativeCLAPFrontend(NativeCLAPFrontend&&) noexcept;
     NativeCLAPFrontend& operator=(NativeCLAPFrontend&&) noexcept;
@@ -44,6 +48,14 @@ public:
     // seconds) is not finite, and CancellationError when `stop` is requested (looked at before frames 0,
     // 64, 128, …). In a task, pass `co_await currentStopToken()`.
     std::vector<float> features(std::span<const float> samples, std::stop_token stop = {}) const;
+
+    // The two mel scales a CLAP model may be trained on: Slaney's (linear below 1 kHz, logarithmic above,
+    // each triangle scaled to equal area, librosa's default) and HTK's (2595 × log10(1 + f / 700), the
+    // triangles unscaled, torchaudio's default).
+    enum class MelScale { slaney, htk };
+    // The 64 triangular bands over the 513 bins of a 1,024-point transform at 48 kHz, their edges spread
+    // evenly in mel from `lowHz` to `highHz`; 513 rows of 64 weights, as the filter file holds them.
+    static std::vector<float> melFilterBank(MelScale scale, double lowHz = 50, double highHz = 14'000);
 
     // The filter weights, row after row (513 × 64).
     std::span<const float> filters() const;

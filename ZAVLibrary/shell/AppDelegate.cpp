@@ -11,6 +11,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/Places.h"
 #include "platform/UserDefaults.h"
+#include "search/AudioSearchModelFolder.h"
 #include "shell/Diagnostics.h"
 #include "shell/HeapTrimActivity.h"
 #include "shell/NativeMainMenu.h"
@@ -111,6 +112,11 @@ std::unique_ptr<NativeWindowController> AppDelegate::makeWindowController() {
     if (const nlohmann::json* chosen = model->stateValue(std::string(kSentenceModelFolderStateKey));
         chosen != nullptr && chosen->is_string() && !chosen->get<std::string>().empty()) {
         setSentenceModelFolder(std::filesystem::path(chosen->get<std::string>()));
+    }
+    // And the CLAP pair's folder, for the sound index (made when a search or analysis first needs it).
+    if (const nlohmann::json* chosen = model->stateValue(std::string(kClapModelFolderStateKey));
+        chosen != nullptr && chosen->is_string() && !chosen->get<std::string>().empty()) {
+        setClapModelFolder(std::filesystem::path(chosen->get<std::string>()));
     }
     auto controller = std::make_unique<NativeWindowController>(std::move(model), mainQueue_, services_.pages,
                                                                options_.window);

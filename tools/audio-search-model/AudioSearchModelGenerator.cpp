@@ -73,37 +73,8 @@ constexpr double melHighHz = 14'000;
 constexpr const char* revision = "8fa0f1c6d0433df6e97c127f64b2a1d6c0dcda8a";
 constexpr const char* frontendName = "transformers-4.46.3/rand_trunc/repeatpad/slaney";
 
-double hzToMel(double hz) {
-    constexpr double linearStep = 200.0 / 3;
-    const double logStep = std::log(6.4) / 27;
-    return hz < 1000 ? hz / linearStep : 15 + std::log(hz / 1000) / logStep;
-}
-
-double melToHz(double mel) {
-    constexpr double linearStep = 200.0 / 3;
-    const double logStep = std::log(6.4) / 27;
-    return mel < 15 ? mel * linearStep : 1000 * std::exp(logStep * (mel - 15));
-}
-
 std::vector<float> slaneyFilterBank() {
-    std::vector<double> edges(bands + 2);
-    const double low = hzToMel(melLowHz);
-    const double high = hzToMel(melHighHz);
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        edges[i] = melToHz(low + (high - low) * static_cast<double>(i) / static_cast<double>(bands + 1));
-    }
-    std::vector<float> filters(bins * bands, 0.0f);
-    for (std::size_t bin = 0; bin < bins; ++bin) {
-        const double hz = static_cast<double>(bin) * sampleRate / 1024;
-        for (std::size_t band = 0; band < bands; ++band) {
-            const double rising = (hz - edges[band]) / (edges[band + 1] - edges[band]);
-            const double falling = (edges[band + 2] - hz) / (edges[band + 2] - edges[band + 1]);
-            const double weight =
-                std::max(0.0, std::min(rising, falling)) * 2 / (edges[band + 2] - edges[band]);
-            filters[bin * bands + band] = static_cast<float>(weight);
-        }
-    }
-    return filters;
+    return zav::NativeCLAPFrontend::melFilterBank(zav::NativeCLAPFrontend::MelScale::slaney, melLowHz, melHighHz);
 }
 
 // ---- deterministic randomness ----

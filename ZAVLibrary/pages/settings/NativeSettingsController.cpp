@@ -356,6 +356,9 @@ void NativeSettingsController::refreshSection(std::size_t index) {
             useHubMeaningModel_->setToolTip(folderChosen ? QString()
                                                          : QStringLiteral("The model of the hub's cache is in use."));
         }
+        if (soundModel_ != nullptr) {
+            showSoundModel();
+        }
         revealSource_->setEnabled(summary.revealEnabled);
         revealSource_->setToolTip(summary.revealEnabled ? QString()
                                                         : QStringLiteral("Choose a source folder first."));
@@ -380,6 +383,8 @@ void NativeSettingsController::updateCallbackButtons() {
         offUnless(*chooseSourceButton_, static_cast<bool>(onChooseSourceFolder),
                   QStringLiteral("Choosing the source folder needs the workspace window."));
         offUnless(*chooseMeaningModel_, static_cast<bool>(onChooseSentenceModelFolder),
+                  QStringLiteral("Choosing a model folder needs the workspace window."));
+        offUnless(*chooseSoundModel_, static_cast<bool>(onChooseSentenceModelFolder),
                   QStringLiteral("Choosing a model folder needs the workspace window."));
     }
     if (isBuilt("general")) {

@@ -100,6 +100,11 @@ public:
     NativeLabel& meaningModelNote() const { return inSection("library", meaningModelNote_); }
     NativeButton& chooseMeaningModel() const { return inSection("library", chooseMeaningModel_); }
     NativeButton& useHubMeaningModel() const { return inSection("library", useHubMeaningModel_); }
+    // The models of search by sound, and why they are the ones.
+    NativeLabel& soundModel() const { return inSection("library", soundModel_); }
+    NativeLabel& soundModelNote() const { return inSection("library", soundModelNote_); }
+    NativeButton& chooseSoundModel() const { return inSection("library", chooseSoundModel_); }
+    NativeButton& useHubSoundModel() const { return inSection("library", useHubSoundModel_); }
     NativeButton& revealSource() const { return inSection("library", revealSource_); }
 
     // What a control does when the person changes it.
@@ -219,6 +224,8 @@ private:
     // Keeps `folder` (none: the model hub's cache) as the sentence model's folder and shows the outcome
     // once the model there has loaded (in the background where the page has one).
     void useSentenceModelFolder(std::optional<std::filesystem::path> folder);
+    void useClapModelFolder(std::optional<std::filesystem::path> folder);
+    void showSoundModel();
 
     std::unique_ptr<NativeCheck> makePreferenceCheck(const std::string& key);
     std::unique_ptr<QWidget> makeCheckRow(const std::string& key);
@@ -268,6 +275,10 @@ private:
     NativeButton* useHubMeaningModel_ = nullptr;
     // The model choice whose model is being loaded to see that it works; none when no check runs.
     std::optional<std::uint64_t> checkingMeaningModel_;
+    NativeLabel* soundModel_ = nullptr;
+    NativeLabel* soundModelNote_ = nullptr;
+    NativeButton* chooseSoundModel_ = nullptr;
+    NativeButton* useHubSoundModel_ = nullptr;
     NativeButton* revealSource_ = nullptr;
     std::map<std::string, QWidget*> pages_;
     // The sections' pages lie on one another in this grid, one shown at a time.

@@ -31,6 +31,7 @@
 #include "quicksearch/NativeQuickSearchPanel.h"
 #include "quicksearch/NativeShortcutRecorder.h"
 #include "quicksearch/QuickSearchScopes.h"
+#include "search/AudioSearchModelFolder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -568,6 +569,23 @@ void NativeSettingsController::useSentenceModelFolder(std::optional<std::filesys
     });
 }
 
+void NativeSettingsController::useClapModelFolder(std::optional<std::filesystem::path> folder) {
+    model_.setStateValue(std::string(kClapModelFolderStateKey), folder ? nlohmann::json(folder->string())
+                                                                       : nlohmann::json(nullptr));
+    setClapModelFolder(std::move(folder));
+    refresh();
+}
+
+void NativeSettingsController::showSoundModel() {
+    const AudioSearchModelChoice sound = audioSearchModelChoice();
+    soundModel_->setText(QString::fromStdString(sound.trained ? sound.model : std::string("The program's own")));
+    soundModelNote_->setText(QString::fromStdString(sound.explanation));
+    const nlohmann::json* chosen = model_.stateValue(std::string(kClapModelFolderStateKey));
+    const bool folderChosen = chosen != nullptr && chosen->is_string();
+    useHubSoundModel_->setEnabled(folderChosen);
+    useHubSoundModel_->setToolTip(folderChosen ? QString() : QStringLiteral("The model of the hub's cache is in use."));
+}
+
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() {
     auto icon = std::make_unique<SettingsFolderIcon>();
     auto name = std::make_unique<NativeOpticalLabel>();
@@ -647,7 +665,34 @@ std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() 
         settingsViews(makeValueRow(QStringLiteral("Search by meaning"), std::move(meaningModel), nullptr),
                       makeRow(nullptr, std::move(modelActions), false)),
         QString(), std::move(meaningNote));
-    return settingsViews(std::move(sourceGroup), std::move(maintenance), std::move(meaningGroup));
+    // Which models search by sound (a trained CLAP pair, or the program's own), and why; a folder chosen
+    // here is used from the next start, when the sound index is made.
+    auto soundModel = std::make_unique<NativeLabel>();
+    soundModel->setFont(systemFont(13));
+    soundModel->setTextColour(NativePalette::textSecondary());
+    soundModel->setObjectName(QStringLiteral("soundModel"));
+    soundModel_ = soundModel.get();
+    auto soundNote = captionNote(QString(), QStringLiteral("soundModelNote"));
+    soundModelNote_ = soundNote.get();
+    auto chooseSound = settingsButton(QStringLiteral("Choose model folder…"), QStringLiteral("folder"), [this] {
+        if (onChooseSentenceModelFolder) {
+            if (std::optional<std::filesystem::path> folder = onChooseSentenceModelFolder()) {
+                useClapModelFolder(std::move(folder));
+            }
+        }
+    }, QStringLiteral("chooseSoundModel"));
+    chooseSoundModel_ = chooseSound.get();
+    auto hubSound = settingsButton(QStringLiteral("Use the hub's model"), QString(),
+                                   [this] { useClapModelFolder(std::nullopt); }, QStringLiteral("useHubSoundModel"));
+    useHubSoundModel_ = hubSound.get();
+    showSoundModel();
+    auto soundActions = settingsLine(8, {chooseSound.release(), hubSound.release(), new NativeSettingsSpacer});
+    auto soundGroup = makeGroup(
+        settingsViews(makeValueRow(QStringLiteral("Search by sound"), std::move(soundModel), nullptr),
+                      makeRow(nullptr, std::move(soundActions), false)),
+        QString(), std::move(soundNote));
+    return settingsViews(std::move(sourceGroup), std::move(maintenance), std::move(meaningGroup),
+                         std::move(soundGroup));
 }
 
 } // namespace zav

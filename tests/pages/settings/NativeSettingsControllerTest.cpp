@@ -10,6 +10,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/TextEmbedding.h"
 #include "quicksearch/NativeBackgroundStatusView.h"
+#include "search/AudioSearchModelFolder.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 namespace zav {
@@ -176,6 +178,42 @@ TEST_F(SettingsPageFixture, aChosenModelFolderIsNamedOnlyOnceItsModelHasLoaded) 
     EXPECT_NE(note.find((chosen / "model.safetensors").string() + " is damaged"), std::string::npos) << note;
     EXPECT_TRUE(note.ends_with(" Choose another model folder, or use the hub's model.")) << note;
     setSentenceModelFolder(std::nullopt);
+}
+
+TEST_F(SettingsPageFixture, theLibrarySectionSaysWhichModelSearchesBySoundAndWhy) {
+    // A machine whose hub cache holds no CLAP pair: the program's own model, and why, under the row.
+    const char* before = std::getenv("HF_HUB_CACHE");
+    const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("HF_HUB_CACHE", (folder / "empty-hub").c_str(), 1);
+    setClapModelFolder(std::nullopt);
+    EXPECT_EQ(page().soundModel().text(), QStringLiteral("The program's own"));
+    EXPECT_EQ(page().soundModelNote().text().toStdString(),
+              "Search by sound uses the program's own sound model: no CLAP pair (laion/clap-htsat-unfused or "
+              "laion/clap-htsat-fused) is in the model hub's cache (scripts/fetch-models fetches one where the hub "
+              "serves it).");
+    EXPECT_FALSE(page().useHubSoundModel().isEnabled()) << "no folder chosen yet";
+    // A chosen folder that holds no pair is named, and kept in the state for the next start.
+    const std::filesystem::path chosen = folder / "Models" / "not-a-pair";
+    std::filesystem::create_directories(chosen);
+    page().onChooseSentenceModelFolder = [chosen] { return std::optional<std::filesystem::path>(chosen); };
+    page().refresh();
+    ASSERT_TRUE(page().chooseSoundModel().isEnabled());
+    page().chooseSoundModel().click();
+    EXPECT_EQ(page().soundModel().text(), QStringLiteral("The program's own"));
+    EXPECT_EQ(page().soundModelNote().text().toStdString(),
+              "Search by sound uses the program's own sound model: The folder " + chosen.string() +
+                  " holds no config.json of a CLAP model.");
+    EXPECT_EQ(stored(std::string(kClapModelFolderStateKey)), chosen.string());
+    ASSERT_TRUE(page().useHubSoundModel().isEnabled());
+    page().useHubSoundModel().click();
+    EXPECT_FALSE(page().useHubSoundModel().isEnabled());
+    EXPECT_EQ(page().soundModelNote().text().indexOf(QString::fromStdString(chosen.string())), -1);
+    setClapModelFolder(std::nullopt);
+    if (kept) {
+        ::setenv("HF_HUB_CACHE", kept->c_str(), 1);
+    } else {
+        ::unsetenv("HF_HUB_CACHE");
+    }
 }
 
 TEST_F(SettingsPageFixture, sectionsBuiltLaterShowWhatTheLastRefreshWouldHaveShown) {

@@ -1,0 +1,115 @@
+#pragma once
+
+// The reference outputs of a CLAP pair from the model's own library (tests/search/helpers/clap_reference.py
+// with the project's Python): a model folder of the hub's layout made with seeded random weights, or the
+// trained pair from the hub's cache, and what transformers gives for a table of texts and test sounds.
+
+#include "platform/ChildProcess.h"
+#include "platform/TestRun.h"
+#include "TrainedModelSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zav::test {
+
+// The texts both sides tokenize and embed: accents, digits, punctuation, case, blanks, scripts without
+// blanks, symbols outside the vocabulary, and texts past the 77-token cut.
+inline std::vector<std::string> clapReferenceTexts() {
+    std::string longWords;
+    for (int i = 0; i < 200; ++i) {
+        longWords += "dog ";
+    }
+    std::string longDigits;
+    for (int i = 0; i < 60; ++i) {
+        longDigits += std::to_string(i * 37) + ", ";
+    }
+    return {
+        "dog barking",
+        "It's a car passing by, isn't it?",
+        "Café déjà-vu, naïve RÉSUMÉ!",
+        "Ölfass Straße Ærø ﬁre",
+        "RocketExplosion_03.ogg",
+        "magic_missile 1-miss (v2) [final]",
+        "1999 3.14 100,000 #7 @home",
+        "日本語のテキスト and 한국어",
+        "tab\there\nline\r\nend  double  blanks   ",
+        "emoji 🎵 and ✓ marks",
+        "don't stop—now… «quoted» “curly”",
+        "",
+        " ",
+        longWords,
+        longDigits,
+    };
+}
+
+class ClapReference {
+public:
+    // Runs the script: `make` (unless `modelFolder` is given: the trained pair) and `reference`. The
+    // failure or skip reason is in `problem` when there is no answer.
+    static ClapReference run(const std::filesystem::path& scratch, std::optional<std::filesystem::path> modelFolder,
+                             bool full = false) {
+        ClapReference result;
+        const std::string python = environmentText("ZAV_TEST_PYTHON");
+        if (python.empty()) {
+            result.problem = "no Python environment for the reference outputs (scripts/python-env makes it)";
+            return result;
+        }
+        const std::filesystem::path script =
+            std::filesystem::path(ZAV_TEST_SOURCE_DIR) / "search" / "helpers" / "clap_reference.py";
+        result.folder = modelFolder ? *modelFolder : scratch / "model";
+        ChildProcessOptions options;
+        options.captureStandardOutput = true;
+        options.captureStandardError = true;
+        options.captureLimit = std::size_t{256} << 20;
+        if (!modelFolder) {
+            std::vector<std::string> arguments{python, script.string(), "make", result.folder.string()};
+            if (full) {
+                arguments.emplace_back("--full");
+            }
+            const ChildProcessResult made =
+                runChildProcess("/usr/bin/env", arguments, options, ChildProcess::Seconds(900));
+            if (!made.succeeded()) {
+                result.problem = "the reference script could not make the model: " + made.standardError.substr(0, 3000);
+                result.failed = true;
+                return result;
+            }
+        }
+        options.standardInput = nlohmann::json(clapReferenceTexts()).dump();
+        const ChildProcessResult answered = runChildProcess(
+            "/usr/bin/env", {python, script.string(), "reference", result.folder.string(), (scratch / "sounds").string()},
+            options, ChildProcess::Seconds(900));
+        if (!answered.succeeded()) {
+            result.problem = "the reference script failed: " + answered.standardError.substr(0, 3000);
+            result.failed = true;
+            return result;
+        }
+        result.outputs = nlohmann::json::parse(answered.standardOutput);
+        return result;
+    }
+
+    std::filesystem::path folder;
+    nlohmann::json outputs;
+    std::string problem;
+    bool failed = false; // the script ran and failed (always a fault), rather than being absent
+};
+
+inline double cosine(std::span<const float> mine, const std::vector<double>& theirs) {
+    double dot = 0, mineSquares = 0, theirSquares = 0;
+    for (std::size_t k = 0; k < mine.size() && k < theirs.size(); ++k) {
+        dot += mine[k] * theirs[k];
+        mineSquares += static_cast<double>(mine[k]) * mine[k];
+        theirSquares += theirs[k] * theirs[k];
+    }
+    return dot / std::sqrt(mineSquares * theirSquares);
+}
+
+} // namespace zav::test
