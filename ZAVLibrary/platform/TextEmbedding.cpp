@@ -863,7 +863,7 @@ std::shared_ptr<const TrainedSentenceModel> trainedSentenceModel() {
         model = std::make_shared<const TrainedSentenceModel>(std::move(encoder), digest);
         status = {name, true, "Smart search uses the trained sentence model " + name + " " + source + "."};
     } catch (const inference::ModelError& failure) {
-        status = wordNetStatus(failure.message());
+        status = wordNetStatus(failure.message() + nextStep);
     } catch (const Failure& failure) {
         status = wordNetStatus(failure.message() + nextStep);
     } catch (const std::exception& error) {

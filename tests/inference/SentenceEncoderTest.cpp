@@ -419,7 +419,7 @@ TEST_F(TinySentenceModelTest, theTrainedModelIsFreedWithItsLastHolderAndLoadsAga
     std::shared_ptr<const TextEmbedding> model = englishSentenceEmbedding();
     ASSERT_NE(model, nullptr);
     ASSERT_TRUE(englishSentenceModelStatus().trained) << englishSentenceModelStatus().explanation;
-    ASSERT_EQ(model->dimension(), 8u);
+    ASSERT_EQ(model->dimension(), 9u); // the encoder's 8 and the constant component
     const std::int64_t revision = model->revision();
     const auto vector = model->vector("hello world");
     ASSERT_TRUE(vector.has_value());
@@ -429,7 +429,7 @@ TEST_F(TinySentenceModelTest, theTrainedModelIsFreedWithItsLastHolderAndLoadsAga
     EXPECT_TRUE(watched.expired()) << "the process kept the trained model's weights";
     const std::shared_ptr<const TextEmbedding> again = englishSentenceEmbedding();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->dimension(), 8u);
+    EXPECT_EQ(again->dimension(), 9u);
     EXPECT_EQ(again->revision(), revision);
     EXPECT_EQ(again->vector("hello world"), vector);
     EXPECT_TRUE(englishSentenceModelStatus().trained);
