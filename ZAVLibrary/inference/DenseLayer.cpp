@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#endif
 #include <stdexcept>
 
 namespace zav::inference {
@@ -19,6 +21,10 @@ constexpr std::size_t kWidePanel = 2 * kPanel;
 constexpr std::size_t kBlockRows = 6;
 constexpr std::size_t kWideBlockRows = 12;
 constexpr std::size_t kChunkRows = 192;
+
+// The AVX-512 and AVX2 kernels exist on x86 only; elsewhere the layers pack narrow panels and take the
+// portable kernel.
+#if defined(__x86_64__) || defined(__i386__)
 
 #define ZAV_AVX2 __attribute__((target("avx2,fma")))
 #define ZAV_AVX512 __attribute__((target("avx512f")))
@@ -145,6 +151,8 @@ ZAV_AVX2 void blockAvx2(std::size_t rows, const float* in, std::size_t inStride,
     }
 }
 
+#endif
+
 void blockPortable(std::size_t rows, const float* in, std::size_t inStride, const float* panel,
                    std::size_t inputs, const float* bias, float* out, std::size_t outStride,
                    std::size_t columns) {
@@ -202,7 +210,9 @@ void DenseLayer::apply(const float* in, std::size_t inStride, std::size_t rows, 
     const std::size_t width = panelWidth_;
     const std::size_t panels = (outputs_ + width - 1) / width;
     const bool wide = width == kWidePanel;
+#if defined(__x86_64__) || defined(__i386__)
     const bool vector = hasVectorUnits();
+#endif
     const std::size_t blockRows = wide ? kWideBlockRows : kBlockRows;
     for (std::size_t chunk = 0; chunk < rows; chunk += kChunkRows) {
         const std::size_t chunkEnd = std::min(rows, chunk + kChunkRows);
@@ -214,11 +224,14 @@ void DenseLayer::apply(const float* in, std::size_t inStride, std::size_t rows, 
                 const std::size_t count = std::min(blockRows, chunkEnd - r);
                 const float* from = in + r * inStride;
                 float* to = out + r * outStride + p * width;
+#if defined(__x86_64__) || defined(__i386__)
                 if (wide) {
                     blockAvx512(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
                 } else if (vector) {
                     blockAvx2(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
-                } else {
+                } else
+#endif
+                {
                     blockPortable(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
                 }
             }

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#endif
 
 namespace zav::inference {
 namespace {
+
+// The AVX2 kernels and the processor checks exist on x86 only; elsewhere every loop takes its portable path.
+#if defined(__x86_64__) || defined(__i386__)
 
 #define ZAV_AVX2 __attribute__((target("avx2,fma")))
 
@@ -182,6 +187,14 @@ const bool processorHasWideUnits = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") != 0;
 }();
+
+#else
+
+constexpr bool processorHasVectorUnits = false;
+constexpr bool processorHasWideUnits = false;
+
+#endif
+
 std::atomic<VectorUnits> chosenUnits{VectorUnits::automatic};
 
 } // namespace
@@ -199,9 +212,11 @@ void useVectorUnitsForTesting(VectorUnits units) {
 }
 
 float dot(const float* a, const float* b, std::size_t count) {
+#if defined(__x86_64__) || defined(__i386__)
     if (hasVectorUnits()) {
         return dotAvx2(a, b, count);
     }
+#endif
     float total = 0;
     for (std::size_t i = 0; i < count; ++i) {
         total += a[i] * b[i];
@@ -210,56 +225,68 @@ float dot(const float* a, const float* b, std::size_t count) {
 }
 
 void addScaled(float alpha, const float* x, float* y, std::size_t count) {
+#if defined(__x86_64__) || defined(__i386__)
     if (hasVectorUnits()) {
         addScaledAvx2(alpha, x, y, count);
         return;
     }
+#endif
     for (std::size_t i = 0; i < count; ++i) {
         y[i] += alpha * x[i];
     }
 }
 
 void addInPlace(const float* x, float* y, std::size_t count) {
+#if defined(__x86_64__) || defined(__i386__)
     if (hasVectorUnits()) {
         addInPlaceAvx2(x, y, count);
         return;
     }
+#endif
     for (std::size_t i = 0; i < count; ++i) {
         y[i] += x[i];
     }
 }
 
 void expInPlace(float* values, std::size_t count) {
+#if defined(__x86_64__) || defined(__i386__)
     if (hasVectorUnits()) {
         expInPlaceAvx2(values, count);
         return;
     }
+#endif
     for (std::size_t i = 0; i < count; ++i) {
         values[i] = std::exp(values[i]);
     }
 }
 
 void geluInPlace(float* values, std::size_t count) {
+#if defined(__x86_64__) || defined(__i386__)
     if (hasVectorUnits()) {
         geluInPlaceAvx2(values, count);
         return;
     }
+#endif
     for (std::size_t i = 0; i < count; ++i) {
         values[i] = 0.5f * values[i] * (1.0f + std::erf(values[i] * 0.70710678118654752f));
     }
 }
 
 float largest(const float* values, std::size_t count) {
+#if defined(__x86_64__) || defined(__i386__)
     if (hasVectorUnits()) {
         return largestAvx2(values, count);
     }
+#endif
     return *std::max_element(values, values + count);
 }
 
 float sum(const float* values, std::size_t count) {
+#if defined(__x86_64__) || defined(__i386__)
     if (hasVectorUnits()) {
         return sumAvx2(values, count);
     }
+#endif
     float total = 0;
     for (std::size_t i = 0; i < count; ++i) {
         total += values[i];
@@ -268,10 +295,12 @@ float sum(const float* values, std::size_t count) {
 }
 
 void scaleInPlace(float* values, std::size_t count, float factor) {
+#if defined(__x86_64__) || defined(__i386__)
     if (hasVectorUnits()) {
         scaleInPlaceAvx2(values, count, factor);
         return;
     }
+#endif
     for (std::size_t i = 0; i < count; ++i) {
         values[i] *= factor;
     }

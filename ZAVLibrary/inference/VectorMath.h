@@ -2,8 +2,9 @@
 
 #include <cstddef>
 
-// The few vector loops the layers run over and over, with an AVX2 path chosen once at run time where the
-// processor has it (the build itself targets plain x86-64) and a portable path elsewhere.
+// The few vector loops the layers run over and over, with an AVX2 path chosen once at run time where an
+// x86 processor has it (the build itself targets plain x86-64) and a portable path elsewhere, on other
+// processors always.
 namespace zav::inference {
 
 // Whether the AVX2 and FMA paths run on this processor.

@@ -3,8 +3,10 @@
 #include "platform/Task.h"
 #include "platform/ThreadPool.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
+#endif
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -54,6 +56,9 @@ float bestOfHalvesPortable(const float* const* queries, std::size_t queryCount, 
     return best;
 }
 
+// The F16C kernels and their processor check exist on x86 only; elsewhere the portable loops run.
+#if defined(__x86_64__) || defined(__i386__)
+
 // Eight halves at a time widened by the processor (F16C) and summed by fused multiply-adds in four
 // running sums.
 [[gnu::target("avx2,fma,f16c")]] float bestOfHalvesAVX2(const float* const* queries, std::size_t queryCount,
@@ -94,9 +99,15 @@ bool hasHalfInstructions() {
     return f16c && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
+#endif
+
 BestOfHalves bestOfHalves() {
+#if defined(__x86_64__) || defined(__i386__)
     static const BestOfHalves chosen = hasHalfInstructions() ? bestOfHalvesAVX2 : bestOfHalvesPortable;
     return chosen;
+#else
+    return bestOfHalvesPortable;
+#endif
 }
 
 // ---- Making the copy ------------------------------------------------------------------------------
@@ -126,6 +137,7 @@ WindowNorms convertPortable(const float* window, HalfBits* out) {
     return norms;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2,fma,f16c")]] WindowNorms convertAVX2(const float* window, HalfBits* out) {
     WindowNorms norms;
     __m256d exact = _mm256_setzero_pd();
@@ -160,6 +172,7 @@ WindowNorms convertPortable(const float* window, HalfBits* out) {
     norms.fits = fits == 0xFF;
     return norms;
 }
+#endif
 
 // |q·h − q·w| ≤ ‖q‖‖w − h‖, and each of the two single-precision sums lies within kHalfDotError·‖q‖‖x‖ of
 // its real value (Cauchy–Schwarz on the terms' magnitudes). The double sums of squares are exact to far
@@ -214,7 +227,11 @@ void HalfPrecisionWindows::layOut(std::size_t records, const WindowsOf& windowsO
 
 void HalfPrecisionWindows::convertRecords(std::size_t begin, std::size_t end, const WindowsOf& windowsOf,
                                           ThreadPool& pool, TaskPriority priority) {
+#if defined(__x86_64__) || defined(__i386__)
     const auto convert = hasHalfInstructions() ? convertAVX2 : convertPortable;
+#else
+    const auto convert = convertPortable;
+#endif
     // Small enough that a slice of a few thousand records still spreads over every thread.
     constexpr std::size_t kChunk = 256;
     const std::size_t count = end > begin ? end - begin : 0;

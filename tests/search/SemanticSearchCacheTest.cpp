@@ -9,9 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <immintrin.h>
-#if !defined(__FLT16_MAX__)
+#if !defined(__FLT16_MAX__) && (defined(__x86_64__) || defined(__i386__))
 #include <cpuid.h>
+#include <immintrin.h>
 #endif
 #include <gtest/gtest.h>
 #include <limits>
@@ -23,8 +23,9 @@ namespace zav {
 namespace {
 
 // The compiler's half type is the reference where it has one (GCC 12, Clang 15 and later); Clang 14 has
-// none on x86-64, and there the processor's own conversion (F16C) stands in.
-#if defined(__FLT16_MAX__)
+// none on x86-64, and there the processor's own conversion (F16C) stands in. On ARM the storage type
+// __fp16 converts (GCC 12 has no _Float16 in C++ there); elsewhere the comparisons are skipped.
+#if defined(__FLT16_MAX__) && (defined(__x86_64__) || defined(__i386__))
 bool hasHalfReference() {
     return true;
 }
@@ -34,7 +35,7 @@ HalfBits referenceHalf(float value) {
 float referenceFloat(HalfBits half) {
     return static_cast<float>(std::bit_cast<_Float16>(half));
 }
-#else
+#elif defined(__x86_64__) || defined(__i386__)
 bool hasHalfReference() {
     unsigned a = 0, b = 0, c = 0, d = 0;
     return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_F16C) != 0;
@@ -45,6 +46,26 @@ __attribute__((target("f16c"))) HalfBits referenceHalf(float value) {
 }
 __attribute__((target("f16c"))) float referenceFloat(HalfBits half) {
     return _cvtsh_ss(half);
+}
+#elif defined(__ARM_FP16_FORMAT_IEEE)
+bool hasHalfReference() {
+    return true;
+}
+HalfBits referenceHalf(float value) {
+    return std::bit_cast<HalfBits>(static_cast<__fp16>(value));
+}
+float referenceFloat(HalfBits half) {
+    return static_cast<float>(std::bit_cast<__fp16>(half));
+}
+#else
+bool hasHalfReference() {
+    return false;
+}
+HalfBits referenceHalf(float) {
+    return 0;
+}
+float referenceFloat(HalfBits) {
+    return 0;
 }
 #endif
 
