@@ -129,7 +129,8 @@ void NativeLibraryModel::construct(const std::optional<std::filesystem::path>& s
                         model->outputObserver_ ? model->outputObserver_->unchangedAt() : std::nullopt;
                     const auto asked = model->transport_ ? model->transport_->playRequestedAt() : std::nullopt;
                     if (!(unchangedAt && asked && *asked > *unchangedAt && model->isPlaying())) {
-                        model->transport_->stopForOutputChange();
+                        model->transport_->stopForOutputChange(model->outputObserver_ &&
+                                                               model->outputObserver_->defaultOutputGone());
                     }
                 }
                 if (model->onChange) {

@@ -85,6 +85,9 @@ public:
     // sound system's events, when the event that led to the reading arrived. None for one that hears of
     // a change as it happens.
     virtual std::optional<MainQueue::Clock::time_point> unchangedAt() const { return std::nullopt; }
+    // While the callback runs: true when the change left no default output to play on (the last one
+    // went, and the server moved what played onto its null fallback, where nothing is heard).
+    virtual bool defaultOutputGone() const { return false; }
 };
 
 // What the library model needs from the player subsystem. Main thread only and nothing throws, except

@@ -2,6 +2,7 @@
 
 #include "model/LibraryModelTasks.h"
 #include "model/PlayerServices.h"
+#include "platform/AudioDevice.h"
 #include "platform/Failure.h"
 #include "storage/library/LibraryStore.h"
 
@@ -390,12 +391,16 @@ void PreviewTransport::togglePlayback() {
     model_.notifyTransport();
 }
 
-void PreviewTransport::stopForOutputChange() {
+void PreviewTransport::stopForOutputChange(bool outputGone) {
     // A stop like any other; only when the change cut the sound off does the output's own failure stay
-    // in the status line, as the next tick would have put it there.
+    // in the status line, as the next tick would have put it there. With no output left the sound was
+    // cut off even where the server's move onto its null fallback has not reached the stream yet.
     std::optional<std::string> failure;
     if (wantsPlayback_ && audio_.hasPlayer() && !audio_.isPlaying()) {
         failure = audio_.outputFailure();
+    }
+    if (!failure && outputGone && (wantsPlayback_ || stream_ || (audio_.hasPlayer() && audio_.isPlaying()))) {
+        failure = kOutputStoppedMessage;
     }
     stopPlayback();
     if (failure) {

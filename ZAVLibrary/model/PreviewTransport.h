@@ -75,8 +75,9 @@ public:
     void togglePlayback();
     void stopPlayback();
     // The default output changed: the preview stops (`stopPlayback`, no sentence of its own); when the
-    // change cut the sound off, the output's failure sentence is put in the status line.
-    void stopForOutputChange();
+    // change cut the sound off, the output's failure sentence is put in the status line, as it is when
+    // `outputGone` (no default output is left) and something played or was about to.
+    void stopForOutputChange(bool outputGone = false);
     void seek(double seconds);
     // Not a number counts as 0.
     void setVolume(float value);

@@ -155,5 +155,8 @@ AudioDevice& systemAudioDevice();
 // The sentences of the device failures.
 inline constexpr const char* kNoOutputDeviceMessage = "No audio output device is available.";
 inline constexpr const char* kNoInputDeviceMessage = "No microphone or other audio input is available.";
+// What played has lost its output (the device or the server went, or moved it where nothing is heard).
+inline constexpr const char* kOutputStoppedMessage =
+    "The sound stopped: the sound output went away. Press Play to try again.";
 
 } // namespace zav

@@ -193,6 +193,10 @@ std::optional<MainQueue::Clock::time_point> DeviceOutputObserver::unchangedAt() 
     return state_->unchangedAt;
 }
 
+bool DeviceOutputObserver::defaultOutputGone() const {
+    return state_->watched && !state_->watched->device;
+}
+
 void DeviceOutputObserver::stop() {
     if (state_->stopped) {
         return;

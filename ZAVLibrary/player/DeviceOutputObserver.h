@@ -42,6 +42,8 @@ public:
     // While `onChange` runs: reading by the clock, when the reading before the one that found the change
     // was asked for; reading on events, when the first event that led to the reading arrived.
     std::optional<MainQueue::Clock::time_point> unchangedAt() const override;
+    // The reading that found the change lists no default output.
+    bool defaultOutputGone() const override;
 
     struct State;
 

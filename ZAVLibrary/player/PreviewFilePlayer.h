@@ -14,9 +14,6 @@ namespace zav {
 
 class MainQueue;
 
-inline constexpr const char* kOutputStoppedMessage =
-    "The sound stopped: the sound output went away. Press Play to try again.";
-
 // The one-file player of previews on the application's audio device. Opening decodes nothing whole: a
 // decoding thread reads the file ahead into a ring of a few seconds of stereo at the output's rate
 // (libsamplerate converts when the file has another rate; wider sounds fold their channels into two),

@@ -2686,8 +2686,8 @@ TEST_F(NewcomerSession, undoAIChangesPutsBackTheSoundAsExportedAfterAReverseATon
     undoAIChangesPutsBackTheSoundHeardSteps(app());
 }
 
-TEST_F(NewcomerSession, undoAIChangesIsOfferedOnEachSoundTheAIChangedWhenItIsOpenedAgain) {
-    undoAIChangesOnEverySoundTheAIChangedSteps(app());
+TEST_F(NewcomerSession, undoAIChangesIsOfferedOnTheSoundTheAIChangedLastWhenItIsOpenedAgain) {
+    undoAIChangesOnTheSoundTheAIChangedLastSteps(app());
 }
 
 TEST_F(NewcomerSession, theWindowOffersNoVoicePageButTheComposedOneSaysWhyNothingCanBeGenerated) {

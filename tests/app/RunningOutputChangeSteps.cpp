@@ -244,7 +244,9 @@ void pipeWireDummyOutputSteps(RunningApplication& running) {
     running.settle();
     const bool looped = model.loop();
     model.transport().setLoop(true);
-    ASSERT_TRUE(clickRow(running, 0));
+    // A click plays a row that is not current; the first row is left alone for the steps after.
+    const int row = running.soundList() != nullptr && running.soundList()->currentIndex().row() == 1 ? 2 : 1;
+    ASSERT_TRUE(clickRow(running, row));
     ASSERT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.2; }))
         << "status: " << model.status();
     const auto ourStreams = [&] {

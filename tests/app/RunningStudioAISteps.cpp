@@ -560,7 +560,7 @@ void undoAIChangesPutsBackTheSoundHeardSteps(RunningApplication& running) {
     running.settle();
 }
 
-void undoAIChangesOnEverySoundTheAIChangedSteps(RunningApplication& running) {
+void undoAIChangesOnTheSoundTheAIChangedLastSteps(RunningApplication& running) {
     running.settle();
     running.window().showScreen(QStringLiteral("studio"));
     NativeStudioController* page = studioPage(running);
@@ -582,32 +582,46 @@ void undoAIChangesOnEverySoundTheAIChangedSteps(RunningApplication& running) {
     ASSERT_FALSE(failedReply(ai.call("set_layer", {{"layer_id", tone}, {"reverse", true}})));
     ASSERT_TRUE(content->undoPill().isVisible());
 
-    // Sound B, new, which the AI changes too.
+    // Sound B, new, left alone by the AI.
     backToTheStartPage(running, *page);
     page->startBlankSound();
     test::advanceAnimations(400);
     ASSERT_TRUE(running.waitFor([&] { return page->editorInFront() && page->session().mix().id != a.id; }));
-    const StudioMix b = page->session().mix();
-    ASSERT_FALSE(failedReply(ai.call("add_block", {{"block_id", "whoosh"}, {"at", 0.3}})));
-    ASSERT_TRUE(content->undoPill().isVisible());
+    const std::string bID = page->session().mix().id;
 
-    // A again, unchanged since: its row is offered, and Undo AI Changes puts back the sound it was.
+    // A again, unchanged since: Undo AI Changes is offered and puts back the sound it was.
     openFromRecent(running, *page, a.id);
     if (::testing::Test::HasFatalFailure()) {
         return;
     }
-    ASSERT_TRUE(content->undoPill().isVisible()) << "the first sound the AI changed keeps its Undo AI Changes";
+    ASSERT_TRUE(content->undoPill().isVisible()) << "the sound the AI changed keeps its Undo AI Changes";
     running.click(content->undoPill());
     ASSERT_TRUE(running.waitFor([&] { return page->session().mix().layers == a.layers; }));
     EXPECT_LT(nullDifference(aHeard, exportTheSound(running, *page, "sound-a-undone")), -90);
     EXPECT_FALSE(content->decision().isVisible());
 
-    // And B, left with the AI's layer: its own row still.
-    openFromRecent(running, *page, b.id);
+    // The AI changes A, then B: the checkpoint is one, of one sound, so A's goes with B's change.
+    ASSERT_FALSE(failedReply(ai.call("set_layer", {{"layer_id", tone}, {"reverse", true}})));
+    ASSERT_TRUE(content->undoPill().isVisible());
+    openFromRecent(running, *page, bID);
     if (::testing::Test::HasFatalFailure()) {
         return;
     }
-    ASSERT_TRUE(content->undoPill().isVisible()) << "the second sound keeps its Undo AI Changes";
+    const StudioMix b = page->session().mix();
+    ASSERT_FALSE(failedReply(ai.call("add_block", {{"block_id", "whoosh"}, {"at", 0.3}})));
+    ASSERT_TRUE(content->undoPill().isVisible());
+    openFromRecent(running, *page, a.id);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    EXPECT_FALSE(content->decision().isVisible()) << "A's checkpoint went with the AI's change of B";
+
+    // B, left with the AI's layer: its Undo AI Changes, which takes the layer out again.
+    openFromRecent(running, *page, bID);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(content->undoPill().isVisible()) << "the sound the AI changed last keeps its Undo AI Changes";
     running.click(content->undoPill());
     EXPECT_TRUE(running.waitFor([&] { return layerIDs(page->session().mix()) == layerIDs(b); }));
     running.settle();

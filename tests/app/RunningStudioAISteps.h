@@ -38,9 +38,10 @@ void undoAIChangesAfterOpeningAgainSteps(RunningApplication& running);
 // −90 dBFS, while the export of the AI's change differs; the AI's describe_sound hears it as before too.
 void undoAIChangesPutsBackTheSoundHeardSteps(RunningApplication& running);
 
-// The AI changes a sound, the person starts another that the AI changes too, then opens the first again
-// from Recent: each keeps its Undo AI Changes, and the first's puts back the sound it was.
-void undoAIChangesOnEverySoundTheAIChangedSteps(RunningApplication& running);
+// The AI changes a sound, the person starts another and opens the first again from Recent: its Undo AI
+// Changes is offered and puts back the sound it was. Once the AI has changed the second sound too, the
+// first offers none (the checkpoint belongs to one sound) and the second keeps its own.
+void undoAIChangesOnTheSoundTheAIChangedLastSteps(RunningApplication& running);
 
 // With no output device, Studio's Play says "No audio output device is available." and runs no clock.
 void studioPlayWithoutAnOutputSteps(RunningApplication& running);

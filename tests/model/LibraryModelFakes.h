@@ -229,6 +229,8 @@ struct FakeOutputWatch {
     bool destroyed = false;
     // What the observer answers for the last reading that still found the previous output.
     std::optional<MainQueue::Clock::time_point> unchangedAt;
+    // Whether the change left no default output.
+    bool outputGone = false;
 
     // The default output changed (or, with `outputList`, only the other outputs).
     void fire(OutputChange change = OutputChange::defaultOutput) const {
@@ -245,6 +247,7 @@ public:
     ~FakeOutputObserver() override { watch_->destroyed = true; }
     void stop() override { watch_->stopped = true; }
     std::optional<MainQueue::Clock::time_point> unchangedAt() const override { return watch_->unchangedAt; }
+    bool defaultOutputGone() const override { return watch_->outputGone; }
 
 private:
     std::shared_ptr<FakeOutputWatch> watch_;

@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 #include "model/NativeStateFile.h"
+#include "platform/AudioDevice.h"
 #include "storage/app/ApplicationFolders.h"
 #include "storage/app/NativeActivityCenter.h"
 #include "storage/files/FolderWatcher.h"
@@ -164,6 +165,18 @@ TEST_F(NativeLibraryModelTest, anOutputChangeStopsOnlyAPreviewAskedForBeforeTheO
         model->stopPlayback();
         queue.runPending();
     }
+
+    // The change left no default output (PipeWire moved the preview onto its Dummy Output before the
+    // stream heard of it): the sound was cut off, and the status line says so.
+    ASSERT_TRUE(playDoor());
+    queue.advance(0.5);
+    observer->unchangedAt.reset();
+    observer->outputGone = true;
+    observer->fire();
+    EXPECT_FALSE(model->isPlaying());
+    EXPECT_EQ(model->status(), kOutputStoppedMessage);
+    observer->outputGone = false;
+    model->postStatus("");
 
     // Another output came or went: the list on screen follows, and the preview plays on.
     ASSERT_TRUE(playDoor());

@@ -437,9 +437,20 @@ TEST_F(PreviewTransportTest, anOutputChangeStopsThePreviewAndSaysWhyItEnded) {
     engine().failure.reset();
     model->onChange = nullptr;
 
-    // Nothing playing: nothing to say.
+    // No default output left while it plays (the server moved it where nothing is heard, and the stream
+    // has not heard of it yet): cut off, and said.
+    model->playSound(door, false, false, std::nullopt, std::nullopt);
+    loadPlain();
+    play(1);
+    ASSERT_TRUE(model->isPlaying());
+    transport().stopForOutputChange(true);
+    EXPECT_FALSE(model->isPlaying());
+    EXPECT_EQ(model->status(), kOutputStoppedMessage);
+
+    // Nothing playing: nothing to say, with or without an output left.
     model->postStatus("");
     transport().stopForOutputChange();
+    transport().stopForOutputChange(true);
     EXPECT_EQ(model->status(), "");
 }
 

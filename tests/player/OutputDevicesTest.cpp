@@ -348,6 +348,23 @@ TEST_F(OutputObserver, aSoundServerComingOrGoingIsToldAsAChangeOfTheList) {
     EXPECT_EQ(calls, 0);
 }
 
+// The change that leaves no default output (the last sink went; the server put up its null fallback,
+// which is never listed) says so while it is told; one to another output does not.
+TEST_F(OutputObserver, aChangeThatLeavesNoDefaultOutputSaysSo) {
+    std::vector<bool> gone;
+    DeviceOutputObserver made(queue, backend, [&](OutputChange) { gone.push_back(observer->defaultOutputGone()); });
+    observer = &made;
+    ASSERT_TRUE(queue.runUntil([&] { return made.readingsCompared() == 1; })) << "the baseline";
+    backend->change([](FakeBackend& b) { b.defaultUID = "b"; });
+    poll();
+    backend->change([](FakeBackend& b) {
+        b.list = std::vector<RawDevice>{};
+        b.defaultUID = "auto_null";
+    });
+    poll();
+    EXPECT_EQ(gone, (std::vector<bool>{false, true}));
+}
+
 TEST_F(OutputObserver, nothingIsCalledAfterStopAndStoppingTwiceIsHarmless) {
     const auto made = observe();
     backend->change([](FakeBackend& b) { b.defaultUID = "b"; });
