@@ -587,7 +587,6 @@ void undoAIChangesOnTheSoundTheAIChangedLastSteps(RunningApplication& running) {
     page->startBlankSound();
     test::advanceAnimations(400);
     ASSERT_TRUE(running.waitFor([&] { return page->editorInFront() && page->session().mix().id != a.id; }));
-    const std::string bID = page->session().mix().id;
 
     // A again, unchanged since: Undo AI Changes is offered and puts back the sound it was.
     openFromRecent(running, *page, a.id);
@@ -600,30 +599,30 @@ void undoAIChangesOnTheSoundTheAIChangedLastSteps(RunningApplication& running) {
     EXPECT_LT(nullDifference(aHeard, exportTheSound(running, *page, "sound-a-undone")), -90);
     EXPECT_FALSE(content->decision().isVisible());
 
-    // The AI changes A, then B: the checkpoint is one, of one sound, so A's goes with B's change.
+    // The AI changes A, then a new sound C: the checkpoint is one, of one sound, so A's goes with C's change.
     ASSERT_FALSE(failedReply(ai.call("set_layer", {{"layer_id", tone}, {"reverse", true}})));
     ASSERT_TRUE(content->undoPill().isVisible());
-    openFromRecent(running, *page, bID);
-    if (::testing::Test::HasFatalFailure()) {
-        return;
-    }
-    const StudioMix b = page->session().mix();
+    backToTheStartPage(running, *page);
+    page->startBlankSound();
+    test::advanceAnimations(400);
+    ASSERT_TRUE(running.waitFor([&] { return page->editorInFront() && page->session().mix().id != a.id; }));
+    const StudioMix c = page->session().mix();
     ASSERT_FALSE(failedReply(ai.call("add_block", {{"block_id", "whoosh"}, {"at", 0.3}})));
     ASSERT_TRUE(content->undoPill().isVisible());
     openFromRecent(running, *page, a.id);
     if (::testing::Test::HasFatalFailure()) {
         return;
     }
-    EXPECT_FALSE(content->decision().isVisible()) << "A's checkpoint went with the AI's change of B";
+    EXPECT_FALSE(content->decision().isVisible()) << "A's checkpoint went with the AI's change of C";
 
-    // B, left with the AI's layer: its Undo AI Changes, which takes the layer out again.
-    openFromRecent(running, *page, bID);
+    // C, left with the AI's layer: its Undo AI Changes, which takes the layer out again.
+    openFromRecent(running, *page, c.id);
     if (::testing::Test::HasFatalFailure()) {
         return;
     }
     ASSERT_TRUE(content->undoPill().isVisible()) << "the sound the AI changed last keeps its Undo AI Changes";
     running.click(content->undoPill());
-    EXPECT_TRUE(running.waitFor([&] { return layerIDs(page->session().mix()) == layerIDs(b); }));
+    EXPECT_TRUE(running.waitFor([&] { return layerIDs(page->session().mix()) == layerIDs(c); }));
     running.settle();
 }
 

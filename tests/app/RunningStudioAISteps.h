@@ -39,8 +39,8 @@ void undoAIChangesAfterOpeningAgainSteps(RunningApplication& running);
 void undoAIChangesPutsBackTheSoundHeardSteps(RunningApplication& running);
 
 // The AI changes a sound, the person starts another and opens the first again from Recent: its Undo AI
-// Changes is offered and puts back the sound it was. Once the AI has changed the second sound too, the
-// first offers none (the checkpoint belongs to one sound) and the second keeps its own.
+// Changes is offered and puts back the sound it was. Once the AI has changed another sound too, the
+// first offers none (the checkpoint belongs to one sound) and the other keeps its own.
 void undoAIChangesOnTheSoundTheAIChangedLastSteps(RunningApplication& running);
 
 // With no output device, Studio's Play says "No audio output device is available." and runs no clock.
