@@ -3987,11 +3987,6 @@ TEST_F(NewcomerSession, theOutputBoxFollowsTheSoundServerGoingAndComingWhileSett
     soundServerGoingAndComingWithSettingsOpenSteps(app());
 }
 
-// PipeWire moves a playing preview onto its Dummy Output when the sink goes: stopped, said, closed.
-TEST_F(NewcomerSession, aPreviewPipeWireMovesOntoItsDummyOutputStopsAndIsClosed) {
-    pipeWireDummyOutputSteps(app());
-}
-
 // A sound server whose only sink is its null fallback ("Dummy Output") has no output, and says so.
 TEST_F(NewcomerSession, aServerWhoseOnlySinkIsItsNullFallbackHasNoOutput) {
     nullFallbackAsTheOnlySinkSteps(app());

@@ -1,6 +1,5 @@
 #include "RunningOutputChangeSteps.h"
 
-#include "PrivatePipeWireServer.h"
 #include "PrivateSoundServer.h"
 #include "QtTestSupport.h"
 #include "RunningApplication.h"
@@ -220,50 +219,17 @@ void nullFallbackAsTheOnlySinkSteps(RunningApplication& running) {
     EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); })) << "the preview stops";
     EXPECT_TRUE(running.waitFor([&] { return model.status().starts_with("The sound stopped:"); }))
         << "status: " << model.status();
+    const auto ourStreams = [&] {
+        return server.pactl({"list", "sink-inputs"}).value_or("").find("ZAV Library") != std::string::npos;
+    };
+    EXPECT_TRUE(running.waitFor([&] { return !ourStreams(); }))
+        << "the stream is closed, not left on the Dummy Output: "
+        << server.pactl({"list", "short", "sink-inputs"}).value_or("");
     model.transport().setLoop(looped);
     ASSERT_TRUE(running.waitForOutputReadings());
     ASSERT_TRUE(clickRow(running, 2));
     EXPECT_TRUE(saysNoOutput()) << "status: " << model.status();
     EXPECT_FALSE(model.isPlaying());
-    running.window().showScreen(QStringLiteral("explorer"));
-    running.settle();
-}
-
-void pipeWireDummyOutputSteps(RunningApplication& running) {
-    test_audio::PrivatePipeWireServer server;
-    ASSERT_TRUE(server.running()) << "pipewire, wireplumber and pipewire-pulse did not start";
-    ScopedVariable address("PULSE_SERVER", server.address());
-    const auto real = server.loadModule("module-null-sink", {"sink_name=zav_pw_den", "rate=48000"});
-    ASSERT_TRUE(real);
-    ASSERT_TRUE(running.waitFor([&] { return server.pactl({"info"}).value_or("").find("Default Sink: zav_pw_den") !=
-                                             std::string::npos; }))
-        << "the policy made the new sink the default";
-    ASSERT_TRUE(running.waitForOutputReadings());
-    NativeLibraryModel& model = running.window().model();
-    model.stopPlayback();
-    running.settle();
-    const bool looped = model.loop();
-    model.transport().setLoop(true);
-    // A click plays a row that is not current; the first row is left alone for the steps after.
-    const int row = running.soundList() != nullptr && running.soundList()->currentIndex().row() == 1 ? 2 : 1;
-    ASSERT_TRUE(clickRow(running, row));
-    ASSERT_TRUE(running.waitFor([&] { return model.isPlaying() && model.playbackPosition() > 0.2; }))
-        << "status: " << model.status();
-    const auto ourStreams = [&] {
-        const std::string inputs = server.pactl({"list", "sink-inputs"}).value_or("");
-        return inputs.find("ZAV Library") != std::string::npos;
-    };
-    ASSERT_TRUE(ourStreams()) << "the preview plays on the server";
-
-    // The sink goes: PipeWire moves the preview onto its Dummy Output, where nothing is heard.
-    ASSERT_TRUE(server.unloadModule(*real));
-    EXPECT_TRUE(running.waitFor([&] { return !model.isPlaying(); })) << "the preview stops";
-    EXPECT_TRUE(running.waitFor([&] { return model.status().starts_with("The sound stopped:"); }))
-        << "the dock says why; status: " << model.status();
-    EXPECT_TRUE(running.waitFor([&] { return !ourStreams(); }))
-        << "the stream is closed, not left on the Dummy Output: " << server.pactl({"list", "short", "sink-inputs"}).value_or("");
-    model.transport().setLoop(looped);
-    model.stopPlayback();
     running.window().showScreen(QStringLiteral("explorer"));
     running.settle();
 }

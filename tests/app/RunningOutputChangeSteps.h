@@ -22,12 +22,7 @@ void soundServerGoingAndComingWithSettingsOpenSteps(RunningApplication& running)
 
 // A server whose only sink is its null fallback ("Dummy Output", module-always-sink) has no output: a
 // click says so and Settings lists none; once a real sink came and went again while a preview played,
-// the preview has stopped and says so, and the next click says there is no output again.
+// the preview has stopped, says so and its stream is closed, and the next click says there is no output again.
 void nullFallbackAsTheOnlySinkSteps(RunningApplication& running);
-
-// On PipeWire (its PulseAudio service), the sink a looping preview plays on goes and the server moves the
-// preview onto its "Dummy Output": the preview stops, the dock says the output went, and the stream is
-// closed rather than left playing into nothing.
-void pipeWireDummyOutputSteps(RunningApplication& running);
 
 } // namespace zav::app_test

@@ -1,4 +1,3 @@
-#include "../PrivatePipeWireServer.h"
 #include "../PrivateSoundServer.h"
 #include "../ScopedVariable.h"
 #include "../TestAudioSink.h"
@@ -246,40 +245,35 @@ TEST_F(PulseAudioServer, theServersNullFallbackSinkIsNoOutput) {
     EXPECT_TRUE(outputsOf(device.devices()).empty());
 }
 
-// PipeWire, through its PulseAudio service, keeps a "Dummy Output" (auto_null) of its own and moves a
-// stream there when its sink goes: nothing is heard there, so the stream has lost its output, as on
-// PulseAudio's fallback above.
-TEST_F(PulseAudioServer, aStreamPipeWireMovesOntoItsDummyOutputHasLostItsOutput) {
-    test_audio::PrivatePipeWireServer pipewire;
-    ASSERT_TRUE(pipewire.running()) << "pipewire, wireplumber and pipewire-pulse did not start";
-    ScopedVariable address("PULSE_SERVER", pipewire.address());
-    ASSERT_NE(pipewire.sinks().find(PulseAudioDevice::kNullFallbackSink), std::string::npos)
-        << "PipeWire put up its Dummy Output";
+// The server keeps a "Dummy Output" (auto_null: PulseAudio's module-always-sink, PipeWire's own) and moves
+// a stream there when its sink goes: nothing is heard there, so the stream has lost its output.
+TEST_F(PulseAudioServer, aStreamTheServerMovesOntoItsDummyOutputHasLostItsOutput) {
+    serve({"module-always-sink"});
+    ASSERT_NE(server->pactl({"list", "short", "sinks"}).value_or("").find(PulseAudioDevice::kNullFallbackSink),
+              std::string::npos)
+        << "the server put up its Dummy Output";
     EXPECT_TRUE(outputsOf(device.devices()).empty()) << "the Dummy Output is no output";
 
-    const auto sink = pipewire.loadModule("module-null-sink", {"sink_name=zav_pipewire_sink", "rate=48000"});
+    const auto sink = server->loadModule("module-null-sink", {"sink_name=zav_moved_sink", "rate=48000"});
     ASSERT_TRUE(sink);
-    std::vector<AudioDeviceInfo> outputs;
-    for (int i = 0; i < 12'000 && outputs.empty(); ++i) { // the policy makes it the default
-        outputs = outputsOf(device.devices());
-        if (outputs.empty() || !outputs[0].isDefaultOutput) {
-            outputs.clear();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    server->setDefaultSink("zav_moved_sink");
+    const auto outputs = outputsOf(listingWhere([](const std::vector<AudioDeviceInfo>& devices) {
+        const auto found = outputsOf(devices);
+        return found.size() == 1 && found[0].isDefaultOutput;
+    }));
     ASSERT_EQ(outputs.size(), 1u);
-    EXPECT_EQ(outputs[0].uid, "zav_pipewire_sink");
+    EXPECT_EQ(outputs[0].uid, "zav_moved_sink");
     auto stream = device.openOutput(AudioStreamFormat{}, std::make_shared<SineSource>(787));
     stream->start();
     ASSERT_TRUE(stream->isRunning());
 
-    ASSERT_TRUE(pipewire.unloadModule(*sink));
-    bool stopped = false;
-    for (int i = 0; i < 12'000 && !stopped; ++i) {
+    ASSERT_TRUE(server->unloadModule(*sink));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (stream->isRunning() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        stopped = !stream->isRunning();
     }
-    EXPECT_TRUE(stopped) << "the stream says its output went; sinks now: " << pipewire.sinks();
+    EXPECT_FALSE(stream->isRunning()) << "the stream says its output went; sinks now: "
+                                      << server->pactl({"list", "short", "sinks"}).value_or("");
     stream.reset();
 }
 
