@@ -656,16 +656,7 @@ void NativeSemanticIndex::releaseIfIdleNow(int token) {
     if (token != uses_ || !initialized_) {
         return;
     }
-    if (cacheDirty_) {
-        saveCacheNow();
-    }
-    cacheDirty_ = false;
-    embedding_.reset();
-    wordEmbedding_.reset();
-    SemanticVectors().swap(vectors_);
-    ++vectorsGeneration_;
-    memo_ = {};
-    initialized_ = false;
+    unloadModel();
     environment_.relieveMemoryPressure();
     environment_.logFootprint("Smart search models released while idle");
 }
@@ -675,6 +666,10 @@ void NativeSemanticIndex::unloadIfModelChosen() {
         return;
     }
     // The old model's vectors are kept in its cache file; the new model's revision will not read them.
+    unloadModel();
+}
+
+void NativeSemanticIndex::unloadModel() {
     if (cacheDirty_) {
         saveCacheNow();
     }

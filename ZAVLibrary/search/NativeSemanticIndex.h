@@ -146,6 +146,8 @@ private:
     void releaseIfIdleNow(int token);
     // Drops the loaded models and vectors when another sentence model was chosen since they were loaded.
     void unloadIfModelChosen();
+    // Saves unsaved vectors and lets the models and their vectors go; the next use loads them again.
+    void unloadModel();
     void finishUse();
     std::vector<float> wordPart(std::string_view text) const;
 

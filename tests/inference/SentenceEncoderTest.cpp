@@ -1,8 +1,8 @@
 #include "inference/ModelError.h"
 #include "inference/SentenceEncoder.h"
-#include "platform/ChildProcess.h"
 #include "platform/TextEmbedding.h"
 #include "platform/TestRun.h"
+#include "PythonReference.h"
 #include "ScopedVariable.h"
 #include "TinyBertModel.h"
 #include "TrainedModelSupport.h"
@@ -72,29 +72,7 @@ protected:
 
     // The reference outputs of the model's own library, or none (the test then failed or skipped).
     std::optional<nlohmann::json> reference(const std::vector<std::string>& texts) {
-        const std::string python = environmentText("ZAV_TEST_PYTHON");
-        if (python.empty()) {
-            if (trainedModelsRequired()) {
-                ADD_FAILURE() << "no Python environment for the reference outputs (scripts/python-env makes it)";
-            } else {
-                skipReason = "no Python environment for the reference outputs (scripts/python-env makes it)";
-            }
-            return std::nullopt;
-        }
-        ChildProcessOptions options;
-        options.captureStandardOutput = true;
-        options.captureStandardError = true;
-        options.captureLimit = std::size_t{64} << 20;
-        options.standardInput = nlohmann::json(texts).dump();
-        const fs::path script = fs::path(ZAV_TEST_SOURCE_DIR) / "inference" / "helpers" / "sentence_reference.py";
-        // Through env, so that the interpreter sees its own full path as argv[0] and finds its environment.
-        const ChildProcessResult result = runChildProcess("/usr/bin/env", {python, script.string(), folder.string()},
-                                                          options, ChildProcess::Seconds(600));
-        if (!result.succeeded()) {
-            ADD_FAILURE() << "the reference script failed: " << result.standardError.substr(0, 2000);
-            return std::nullopt;
-        }
-        return nlohmann::json::parse(result.standardOutput);
+        return test::runPythonReference("sentence_reference.py", {folder.string()}, nlohmann::json(texts), skipReason);
     }
 
     fs::path folder;
