@@ -22,7 +22,7 @@
 //
 // Usage: SemanticSearchEvaluation [--queries <file>] [--documents <count>] [--lifts <k²,k²,…>] [--model <folder>]
 //        <folder>...
-// --lifts tries other constant components for the trained model (k², see TextEmbedding.cpp; 0 is the
+// --lifts tries other score lifts for the trained model (k², see TextEmbedding.cpp; 0 is the
 // model's own cosines), with WordNet's words.
 
 #include "../tests/search/SearchLibraryFixture.h"
@@ -48,6 +48,7 @@
 #include <iostream>
 #include <map>
 #include <numeric>
+#include <span>
 #include <optional>
 #include <regex>
 #include <set>
@@ -186,8 +187,7 @@ void addQuery(Scores& scores, const Query& query, const std::vector<Sound>& soun
     scores.unanswered += first ? 0 : 1;
 }
 
-// The trained sentence model with another constant component than its own: its vector without the last
-// component (the model's), scaled to unit length, then lifted by `lift` (k²) as the model lifts it.
+// The trained sentence model with another score lift than its own (k², see TextEmbedding.cpp).
 class LiftedEmbedding final : public TextEmbedding {
 public:
     LiftedEmbedding(std::shared_ptr<const TextEmbedding> model, double lift)
@@ -195,22 +195,10 @@ public:
         , lift_(lift) {}
     std::size_t dimension() const override { return model_->dimension(); }
     std::int64_t revision() const override { return model_->revision(); }
-    std::optional<std::vector<double>> vector(std::string_view text) const override {
-        std::optional<std::vector<double>> vector = model_->vector(text);
-        if (!vector || vector->empty()) {
-            return vector;
-        }
-        vector->back() = 0;
-        double squares = 0;
-        for (const double value : *vector) {
-            squares += value * value;
-        }
-        const double scale = 1 / std::sqrt(squares * (1 + lift_));
-        for (double& value : *vector) {
-            value *= scale;
-        }
-        vector->back() = std::sqrt(lift_ / (1 + lift_));
-        return vector;
+    double scoreLift() const override { return lift_; }
+    std::optional<std::vector<double>> vector(std::string_view text) const override { return model_->vector(text); }
+    std::vector<std::optional<std::vector<double>>> vectors(std::span<const std::string> texts) const override {
+        return model_->vectors(texts);
     }
 
 private:
@@ -361,7 +349,7 @@ int main(int argc, char** argv) {
     fs::path queryFile = fs::path(ZAV_BENCH_DATA_DIR) / "semantic-search-queries.tsv";
     std::size_t documentCount = 20'000;
     std::vector<fs::path> folders;
-    std::vector<double> lifts; // further constant components to try for the trained model, with WordNet's words
+    std::vector<double> lifts; // further score lifts to try for the trained model, with WordNet's words
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--queries" && i + 1 < argc) {

@@ -631,25 +631,22 @@ private:
     std::int64_t revision_;
 };
 
-// A trained sentence model (SentenceEncoder) as the sentence embedding: construction 3 (2 had no lift, see
-// below), so that no revision of it meets one of WordNet's or an earlier one's; the low bits follow the
-// model's files, its weights' digest among them.
-constexpr std::int64_t trainedSentenceConstruction = 3;
+// A trained sentence model (SentenceEncoder) as the sentence embedding: construction 4 (2 had no lift, 3
+// lifted the model's own vectors, see below), so that no revision of it meets one of WordNet's or an
+// earlier one's; the low bits follow the model's files, its weights' digest among them.
+constexpr std::int64_t trainedSentenceConstruction = 4;
 
 // The trained model's cosines of related sound names sit far lower than those the meaning search's floors
-// (0.44 with a word part, 0.34 without) and its window were set for. A constant component added before
-// the unit scaling moves every cosine c of two of its vectors to (c + k²) / (1 + k²). With k² = 1.25 the
-// floor with WordNet's word part answers as many queries as a floor of 0.20 on the model's own cosines
-// did, the best of the values tried on recorded game sounds (bench/SemanticSearchEvaluation --lifts).
-constexpr double trainedCosineLift = 1.25; // k²
+// (0.44 with a word part, 0.34 without) and its window (0.055) were set for. The search moves every score
+// it makes of this model's vectors and WordNet's word part, s, to (s + k²) / (1 + k²): the order of the
+// scores is kept, and the floors and window fall lower and wider on the model's own scale. Of the values
+// tried on recorded game sounds (bench/SemanticSearchEvaluation --lifts) k² = 1.5 answered most, with and
+// without the word part, and lost nothing that the model's own floors of 0.20 and 0.15 found. (A constant
+// component in the model's vectors moved the sentence part alone, which weighed WordNet's word part more
+// against it and lost answers.)
+constexpr double trainedScoreLift = 1.5; // k²
 
-// The model's unit vector with the constant component, scaled to unit length again.
-std::vector<double> liftedOntoSearchScale(const std::vector<float>& values) {
-    std::vector<double> lifted(values.begin(), values.end());
-    lifted.push_back(std::sqrt(trainedCosineLift));
-    normalize(lifted);
-    return lifted;
-}
+std::vector<double> toDoubles(const std::vector<float>& values) { return {values.begin(), values.end()}; }
 
 class TrainedSentenceModel final : public TextEmbedding {
 public:
@@ -657,15 +654,16 @@ public:
         : encoder_(std::move(encoder))
         , revision_(revisionFor(trainedSentenceConstruction, encoder_.fingerprint() ^ weightsDigest, 0x54)) {}
 
-    std::size_t dimension() const override { return encoder_.dimension() + 1; }
+    std::size_t dimension() const override { return encoder_.dimension(); }
     std::int64_t revision() const override { return revision_; }
+    double scoreLift() const override { return trainedScoreLift; }
     // No vector for a text without a single piece (empty, blanks, punctuation dropped by cleaning): the
     // model would place the bare class and separator tokens somewhere, which means nothing.
     std::optional<std::vector<double>> vector(std::string_view text) const override {
         if (!hasPieces(text)) {
             return std::nullopt;
         }
-        return liftedOntoSearchScale(encoder_.encode(text));
+        return toDoubles(encoder_.encode(text));
     }
     // The texts with pieces encoded together, the others none.
     std::vector<std::optional<std::vector<double>>> vectors(std::span<const std::string> texts) const override {
@@ -683,7 +681,7 @@ public:
         }
         const std::vector<std::vector<float>> values = encoder_.encode(kept);
         for (std::size_t k = 0; k < slots.size(); ++k) {
-            result[slots[k]] = liftedOntoSearchScale(values[k]);
+            result[slots[k]] = toDoubles(values[k]);
         }
         return result;
     }

@@ -26,6 +26,10 @@ public:
     // The vectors of many texts, in their order, as `vector` gives them one by one (which is what this
     // does, unless the model runs texts together faster). Safe from any thread.
     virtual std::vector<std::optional<std::vector<double>>> vectors(std::span<const std::string> texts) const;
+    // Where this model's cosines sit beside the scale a search's floors were set for: a search moves each
+    // score s it makes from this model's vectors (with whatever word part it adds) to (s + k²) / (1 + k²),
+    // k² being this value. 0 (no move) unless the model says otherwise.
+    virtual double scoreLift() const { return 0; }
 };
 
 // The English word and sentence embeddings of this machine, loaded on first use and shared. The word

@@ -551,6 +551,8 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
     std::vector<double> scores(documents.size(), kNoScore);
     constexpr std::size_t kScoreChunk = 2048;
     const bool withWords = wordModel != nullptr;
+    // The model's scores moved onto the scale of the floors and the window, the word part with them.
+    const double lift = std::max(0.0, sentenceModel->scoreLift());
     ThreadPool::shared().parallelFor(
         (documents.size() + kScoreChunk - 1) / kScoreChunk, [&](std::size_t chunk) {
             if (stop.stop_requested()) {
@@ -567,9 +569,10 @@ Task<NativeSemanticIndex::Result> NativeSemanticIndex::searchSteps(const std::st
                 const float sentenceSum = dotWithHalves(queryVector.data(), vector.data(), split);
                 const float wordSum =
                     dotWithHalves(queryVector.data() + split, vector.data() + split, length - split);
-                scores[k] = withWords ? kSentenceWeight * static_cast<double>(sentenceSum) +
-                                            kWordWeight * static_cast<double>(wordSum)
-                                      : static_cast<double>(sentenceSum);
+                const double score = withWords ? kSentenceWeight * static_cast<double>(sentenceSum) +
+                                                     kWordWeight * static_cast<double>(wordSum)
+                                               : static_cast<double>(sentenceSum);
+                scores[k] = (score + lift) / (1 + lift);
             }
         });
     if (stop.stop_requested()) {

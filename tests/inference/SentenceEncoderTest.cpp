@@ -114,41 +114,23 @@ TEST_F(TrainedSentenceModelTest, theSentenceEmbeddingIsTheTrainedModelUnlessItIs
     setTrainedSentenceModelAbsentForTesting(false);
     const auto trained = englishSentenceEmbedding();
     ASSERT_NE(trained, nullptr);
-    EXPECT_EQ(trained->dimension(), encoder->dimension() + 1) << "the model's vector and a constant component";
+    EXPECT_EQ(trained->dimension(), encoder->dimension());
     const SentenceModelStatus status = englishSentenceModelStatus();
     EXPECT_TRUE(status.trained);
     EXPECT_EQ(status.model, "all-MiniLM-L6-v2");
     EXPECT_NE(status.explanation.find("model hub's cache"), std::string::npos) << status.explanation;
-    // Every cosine c of the model's own vectors becomes (c + k²) / (1 + k²): one line through (1, 1) for
-    // every pair of texts, below the diagonal, so that related names reach the search's floors.
-    const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"crowd cheering", "applause"}, {"laughter", "laugh"}, {"insect", "bee"}, {"goodbye", "rain on a roof"}};
-    std::optional<double> slope;
-    for (const auto& [first, second] : pairs) {
-        const auto a = trained->vector(first);
-        const auto b = trained->vector(second);
-        ASSERT_TRUE(a && b);
-        ASSERT_EQ(a->size(), trained->dimension());
-        const std::vector<float> rawA = encoder->encode(first);
-        const std::vector<float> rawB = encoder->encode(second);
-        double lifted = 0, raw = 0, squares = 0;
-        for (std::size_t k = 0; k < a->size(); ++k) {
-            lifted += (*a)[k] * (*b)[k];
-            squares += (*a)[k] * (*a)[k];
+    // The vectors are the model's own; its cosines are moved onto the search's scale by the search, which
+    // the model asks for with its score lift (k² in (s + k²) / (1 + k²)).
+    for (const std::string text : {"crowd cheering", "laughter"}) {
+        const auto vector = trained->vector(text);
+        ASSERT_TRUE(vector);
+        const std::vector<float> raw = encoder->encode(text);
+        ASSERT_EQ(vector->size(), raw.size());
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            EXPECT_NEAR((*vector)[k], raw[k], 1e-7) << text;
         }
-        for (std::size_t k = 0; k < rawA.size(); ++k) {
-            raw += static_cast<double>(rawA[k]) * rawB[k];
-        }
-        EXPECT_NEAR(squares, 1.0, 1e-6) << first;
-        EXPECT_GT(lifted, raw) << first << " / " << second;
-        const double pairSlope = (1 - lifted) / (1 - raw);
-        if (slope) {
-            EXPECT_NEAR(pairSlope, *slope, 1e-4) << first << " / " << second;
-        }
-        slope = pairSlope;
     }
-    EXPECT_GT(*slope, 0.0);
-    EXPECT_LT(*slope, 1.0);
+    EXPECT_GT(trained->scoreLift(), 0.0) << "the model's cosines sit below the scale of the search's floors";
 
     // Without it WordNet's answers, under another revision, so that the index's cache is rebuilt.
     setTrainedSentenceModelAbsentForTesting(true);
@@ -160,6 +142,7 @@ TEST_F(TrainedSentenceModelTest, theSentenceEmbeddingIsTheTrainedModelUnlessItIs
     EXPECT_NE(wordNet, trained);
     EXPECT_NE(wordNet->revision(), trained->revision());
     EXPECT_NE(wordNet->dimension(), trained->dimension());
+    EXPECT_EQ(wordNet->scoreLift(), 0.0) << "the floors were set for WordNet's scores";
     EXPECT_EQ(englishSentenceEmbedding()->revision(), trained->revision());
 }
 
@@ -397,7 +380,7 @@ TEST_F(TinySentenceModelTest, theTrainedModelIsFreedWithItsLastHolderAndLoadsAga
     std::shared_ptr<const TextEmbedding> model = englishSentenceEmbedding();
     ASSERT_NE(model, nullptr);
     ASSERT_TRUE(englishSentenceModelStatus().trained) << englishSentenceModelStatus().explanation;
-    ASSERT_EQ(model->dimension(), 9u); // the encoder's 8 and the constant component
+    ASSERT_EQ(model->dimension(), 8u);
     const std::int64_t revision = model->revision();
     const auto vector = model->vector("hello world");
     ASSERT_TRUE(vector.has_value());
@@ -407,7 +390,7 @@ TEST_F(TinySentenceModelTest, theTrainedModelIsFreedWithItsLastHolderAndLoadsAga
     EXPECT_TRUE(watched.expired()) << "the process kept the trained model's weights";
     const std::shared_ptr<const TextEmbedding> again = englishSentenceEmbedding();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->dimension(), 9u);
+    EXPECT_EQ(again->dimension(), 8u);
     EXPECT_EQ(again->revision(), revision);
     EXPECT_EQ(again->vector("hello world"), vector);
     EXPECT_TRUE(englishSentenceModelStatus().trained);

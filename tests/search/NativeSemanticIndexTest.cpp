@@ -37,9 +37,11 @@ public:
 
     void set(const std::string& text, std::vector<double> vector) { table_[text] = std::move(vector); }
     void setRevision(std::int64_t revision) { revision_ = revision; }
+    void setScoreLift(double lift) { lift_ = lift; }
 
     std::size_t dimension() const override { return dimension_; }
     std::int64_t revision() const override { return revision_; }
+    double scoreLift() const override { return lift_; }
     std::optional<std::vector<double>> vector(std::string_view text) const override {
         std::lock_guard lock(mutex_);
         ++lookups_[std::string(text)];
@@ -71,6 +73,7 @@ public:
 private:
     std::size_t dimension_;
     std::int64_t revision_;
+    double lift_ = 0;
     std::map<std::string, std::vector<double>> table_;
     mutable std::mutex mutex_;
     mutable std::map<std::string, int> lookups_;
@@ -324,6 +327,32 @@ TEST_F(NativeSemanticIndexTest, theFloorDependsOnTheWordModel) {
         EXPECT_TRUE(result.available);
         EXPECT_TRUE(result.scores.empty()) << "with a word model the floor is 0.44";
     }
+}
+
+// A model whose cosines sit low says by how much: the whole score, word part included, is moved to
+// (s + k²) / (1 + k²), so the order stays and the floor and window apply on the moved scale.
+TEST_F(NativeSemanticIndexTest, aModelsScoreLiftMovesTheWholeScoreWordPartIncluded) {
+    constexpr double lift = 3.0 / 7.0;
+    sentence->setScoreLift(lift);
+    wordAbsent = false;
+    sentence->set("weak", direction(68));   // cos 0.375
+    sentence->set("weaker", direction(72)); // cos 0.309
+    sentence->set("faint", direction(75));  // cos 0.259
+    word->set("query", {1, 0, 0});
+    word->set("weak", {0.4375, std::sqrt(1 - 0.4375 * 0.4375), 0});
+    word->set("faint", {0.9, std::sqrt(1 - 0.9 * 0.9), 0});
+    auto index = makeIndex(std::nullopt);
+    const auto result = search(*index, "query", {{"w", "weak"}, {"x", "weaker"}, {"f", "faint"}});
+    const auto moved = [&](double sentencePart, double wordPart) {
+        return (0.6 * sentencePart + 0.4 * wordPart + lift) / (1 + lift);
+    };
+    const double weak = moved(std::cos(68 * std::numbers::pi / 180), 0.4375); // 0.58: above 0.44
+    const double faint = moved(std::cos(75 * std::numbers::pi / 180), 0.9);   // 0.66: the best
+    // "weaker" has no word part: 0.6 × 0.309 moves to 0.43, under the floor of 0.44.
+    ASSERT_EQ(result.scores.size(), 1u) << "weak (0.58) lies outside the window below faint (0.66)";
+    // The sentence part moved alone would give faint 0.649.
+    EXPECT_NEAR(result.scores.at("f"), faint, 2e-3) << "the word part moves with the sentence part";
+    EXPECT_GT(faint - weak, 0.055);
 }
 
 TEST_F(NativeSemanticIndexTest, weighsSentenceAndWordPartsWhenBothModelsExist) {
