@@ -4,9 +4,12 @@
 #include "model/tasks/TaggingModel.h"
 #include "platform/Diagnostics.h"
 #include "platform/Failure.h"
+#include "search/ClapHubFolder.h"
 #include "search/ClapPairReference.h"
 #include "search/ClapSoundClassifier.h"
 #include "storage/analysis/AnalysisCaches.h"
+#include "storage/analysis/MeasuredSoundModel.h"
+#include "platform/TextEmbedding.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +229,52 @@ TEST(TaggingModel, thePairLoadsOnceForEveryWorkerAndGoesWithTheModel) {
             EXPECT_NE(std::find(kPairLabels.begin(), kPairLabels.end(), label), kPairLabels.end()) << label;
         }
     }
+}
+
+// The trained pair of the hub's cache hears what a made sound is: a steady tone is a beep, and a noise
+// is not.
+TEST(TaggingModel, theTrainedPairHearsAToneAsABeepAndNoiseAsSomethingElse) {
+    std::optional<fs::path> trained;
+    for (const std::string_view name : kClapModels) {
+        if (!trained) {
+            trained = modelHubSnapshot(name);
+        }
+    }
+    if (!trained) {
+        ZAV_REQUIRE_TRAINED_MODEL("a CLAP pair (" + std::string(kClapModels[0]) + " or " +
+                                  std::string(kClapModels[1]) + ") in the model hub's cache");
+    }
+    testing::TemporaryFolder scratch("tagging-trained");
+    std::atomic<int> measuredCalls{0};
+    TaggingModel::Options options = measuredOnly(trained, measuredCalls);
+    options.labels.clear(); // the shipped label list
+    TaggingModel model(std::move(options));
+    const auto top = [&](const std::string& name, const test_sounds::Channels& channels, int rate) {
+        const fs::path file = scratch / (name + ".wav");
+        EXPECT_TRUE(test_sounds::writeSound(file, channels, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+        const auto made = model.classify(file);
+        std::pair<std::string, double> best{"", 0.0};
+        if (made) {
+            EXPECT_EQ(made->model, model.model());
+            for (const auto& [label, confidence] : made->classes.entries()) {
+                if (confidence > best.second) {
+                    best = {label, confidence};
+                }
+            }
+        }
+        return best;
+    };
+    for (const double hz : {440.0, 1000.0}) {
+        SCOPED_TRACE(hz);
+        const auto [label, confidence] = top("tone", test_sounds::sine(1, 44100 * 3, 44100, hz, 0.5f), 44100);
+        EXPECT_EQ(label, "beep");
+        EXPECT_GE(confidence, 0.4);
+    }
+    const auto [noise, confidence] = top("noise", test_sounds::noise(1, 48000 * 3, 0.3f), 48000);
+    EXPECT_NE(noise, "");
+    EXPECT_NE(noise, "beep");
+    EXPECT_NE(noise, "reverse_beeps");
+    EXPECT_EQ(measuredCalls, 0);
 }
 
 // The library model's tagging run: the sound index's pair tags when there is one, the measured
