@@ -123,6 +123,7 @@ protected:
             return SoundClasses::fromConfidences({{"dog_bark", 0.8}, {"speech", 0.1}});
         };
         result.pairLabels = pairLabels;
+        result.loadPair = loadPair;
         result.width = 4;
         result.workers = &pool.executor(TaskPriority::utility);
         result.background = &queue;
@@ -204,6 +205,7 @@ protected:
     // whose classes then tag), and the labels the pair is asked about (empty: the shipped list).
     std::optional<std::filesystem::path> soundModelFolder;
     std::vector<std::string> pairLabels;
+    TaggingModel::Load loadPair; // empty: the real loader
     Gate measureGate;
     Gate classifyGate;
     std::atomic<int> measured{0};

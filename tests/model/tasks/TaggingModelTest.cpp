@@ -326,10 +326,21 @@ TEST_F(TaggingRunTest, theIndexsPairTagsAndTheMeasuredClassifierRemakesItsClasse
         }
     };
 
+    std::atomic<int> loads{0};
+    loadPair = [&loads](const fs::path& folder, std::vector<std::string> labels) {
+        ++loads;
+        return ClapSoundClassifier::load(folder, std::move(labels));
+    };
     reopen(pair);
     takeLibrary(rels);
     settlePass();
     EXPECT_EQ(classified, 0); // the measured classifier heard nothing
+    EXPECT_EQ(loads, 1);
+    expectPairClasses();
+    // A library whose classes are all current loads no pair.
+    model->startAnalysisPass();
+    settlePass();
+    EXPECT_EQ(loads, 1);
     expectPairClasses();
 
     // Without the pair the measured classifier makes every sound's classes again, and keeps them under
@@ -354,6 +365,7 @@ TEST_F(TaggingRunTest, theIndexsPairTagsAndTheMeasuredClassifierRemakesItsClasse
     takeLibrary(rels);
     settlePass();
     EXPECT_EQ(classified, 2);
+    EXPECT_EQ(loads, 2);
     expectPairClasses();
 }
 
