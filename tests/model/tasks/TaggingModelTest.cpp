@@ -231,9 +231,9 @@ TEST(TaggingModel, thePairLoadsOnceForEveryWorkerAndGoesWithTheModel) {
     }
 }
 
-// The trained pair of the hub's cache hears what a made sound is: a steady tone is a beep, and a noise
-// is not.
-TEST(TaggingModel, theTrainedPairHearsAToneAsABeepAndNoiseAsSomethingElse) {
+// The trained pair of the hub's cache hears what a made sound is: a steady tone is a beep, a noise is not, and
+// a file with nothing in it is silence.
+TEST(TaggingModel, theTrainedPairHearsAToneAsABeepNoiseAsSomethingElseAndNothingAsSilence) {
     std::optional<fs::path> trained;
     for (const std::string_view name : kClapModels) {
         if (!trained) {
@@ -274,6 +274,14 @@ TEST(TaggingModel, theTrainedPairHearsAToneAsABeepAndNoiseAsSomethingElse) {
     EXPECT_NE(noise, "");
     EXPECT_NE(noise, "beep");
     EXPECT_NE(noise, "reverse_beeps");
+    EXPECT_NE(noise, "silence");
+    // Nothing in it, or a hiss 70 dB down: silence, which the pair itself would have called a foghorn.
+    for (const float level : {0.0f, 0.0003f}) {
+        SCOPED_TRACE(level);
+        const auto [quiet, certainty] = top("quiet", test_sounds::noise(1, 48000 * 3, level), 48000);
+        EXPECT_EQ(quiet, "silence");
+        EXPECT_EQ(certainty, 1.0);
+    }
     EXPECT_EQ(measuredCalls, 0);
 }
 
