@@ -12,8 +12,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace zav {
+
+namespace {
+
+// The label of a sound with nothing in it, and the level at and below which the first ten seconds are
+// that (where the measured classifier's confidence in silence is full too).
+constexpr std::string_view kSilenceLabel = "silence";
+constexpr double kSilentLevelDb = -65;
+
+bool isSilent(const std::vector<float>& samples) {
+    double energy = 0;
+    for (const float sample : samples) {
+        energy += static_cast<double>(sample) * sample;
+    }
+    const double meanSquare = samples.empty() ? 0 : energy / static_cast<double>(samples.size());
+    return meanSquare <= std::pow(10.0, kSilentLevelDb / 10);
+}
+
+} // namespace
 
 struct ClapSoundClassifier::Shared {
     std::vector<std::string> labels;
@@ -96,6 +115,18 @@ void ClapSoundClassifier::classify(std::span<const float> mono, double sampleRat
     // The first ten seconds at 48 kHz.
     const auto kept = std::min(mono.size(), static_cast<std::size_t>(std::ceil(10 * sampleRate)) + 1);
     std::vector<float> samples(mono.begin(), mono.begin() + static_cast<std::ptrdiff_t>(kept));
+    const auto silence = std::find(shared_->labels.begin(), shared_->labels.end(), kSilenceLabel);
+    if (silence != shared_->labels.end() && isSilent(samples)) {
+        // The pair was taught no silence: given none it names whatever lies nearest ("foghorn", "gong").
+        SoundClassificationResult result;
+        result.classifications.push_back({*silence, 1.0});
+        result.durationSeconds = static_cast<double>(layout.windowFrames) / sampleRate;
+        for (std::size_t start = 0; start + layout.windowFrames <= mono.size(); start += layout.hopFrames) {
+            result.startSeconds = static_cast<double>(start) / sampleRate;
+            observer(result);
+        }
+        return;
+    }
     if (sampleRate != static_cast<double>(NativeCLAPFrontend::sampleRate)) {
         const double ratio = static_cast<double>(NativeCLAPFrontend::sampleRate) / sampleRate;
         std::vector<float> resampled(static_cast<std::size_t>(std::ceil(static_cast<double>(kept) * ratio)) + 16);

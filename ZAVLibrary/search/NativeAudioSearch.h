@@ -403,6 +403,10 @@ public:
     // The current cache file for a legacy cache URL: the same name with the extension "bin".
     static std::filesystem::path binaryCacheURL(const std::filesystem::path& legacyURL);
 
+    // The model folder and the identity of its embeddings, as fixed at creation. Any thread.
+    const std::optional<std::filesystem::path>& directory() const { return configuration_.directory; }
+    const std::string& modelIdentity() const { return configuration_.modelIdentity; }
+
     // ---- Operations (on the index's executor) -------------------------------------------------------
 
     // Indexing waits while now is before `seconds` from now; never moves the moment earlier. Any thread.

@@ -53,6 +53,30 @@ inline std::vector<std::string> clapReferenceTexts() {
 
 class ClapReference {
 public:
+    // Makes only the small pair with seeded random weights in `folder` (the script's `make`), without
+    // its reference outputs. The failure or skip reason is in `problem` when there is no pair.
+    static ClapReference make(const std::filesystem::path& folder) {
+        ClapReference result;
+        result.folder = folder;
+        const std::string python = environmentText("ZAV_TEST_PYTHON");
+        if (python.empty()) {
+            result.problem = "no Python environment for the reference outputs (scripts/python-env makes it)";
+            return result;
+        }
+        const std::filesystem::path script =
+            std::filesystem::path(ZAV_TEST_SOURCE_DIR) / "search" / "helpers" / "clap_reference.py";
+        ChildProcessOptions options;
+        options.captureStandardOutput = true;
+        options.captureStandardError = true;
+        const ChildProcessResult made = runChildProcess(
+            "/usr/bin/env", {python, script.string(), "make", folder.string()}, options, ChildProcess::Seconds(900));
+        if (!made.succeeded()) {
+            result.problem = "the reference script could not make the model: " + made.standardError.substr(0, 3000);
+            result.failed = true;
+        }
+        return result;
+    }
+
     // Runs the script: `make` (unless `modelFolder` is given: the trained pair) and `reference`. The
     // failure or skip reason is in `problem` when there is no answer.
     static ClapReference run(const std::filesystem::path& scratch, std::optional<std::filesystem::path> modelFolder,

@@ -220,6 +220,7 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
     MainQueue* queue = nullptr;
     std::optional<std::filesystem::path> measurementsCache;
     std::optional<std::filesystem::path> classesCache;
+    TaggingModel::Options tagging;
     {
         const auto model = weakModel.lock();
         if (!model || model->isShuttingDown()) {
@@ -228,6 +229,10 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
         queue = &model->mainQueue();
         measurementsCache = model->libraryStore().measurementsCacheURL();
         classesCache = model->libraryStore().classesCacheURL();
+        // The pair that searches by sound tags the sounds too.
+        const std::shared_ptr<NativeAudioSearch>& index = model->audioSearch();
+        tagging.pair = index->directory();
+        tagging.pairIdentity = index->modelIdentity();
     }
     if (!workers.measure) {
         workers.measure = [](const std::filesystem::path& file) { return AcousticProfile::read(file); };
@@ -236,13 +241,18 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
         workers.classify = [](const std::filesystem::path& file) { return SoundClassifier::classify(file); };
     }
     Executor& background = workers.background != nullptr ? *workers.background : utilityPool();
-    auto cachedRun = [&](std::optional<std::filesystem::path> cache, const char* id, const char* title) {
+    tagging.labels = workers.pairLabels;
+    tagging.measured = workers.classify;
+    tagging.load = workers.loadPair;
+    auto cachedRun = [&](std::optional<std::filesystem::path> cache, const char* id, const char* title,
+                         std::string madeBy = {}) {
         return CachedAnalysisRun{folder,
                                  std::move(cache),
                                  activityProgress(weakModel, *queue, id, title),
                                  workers.width > 0 ? workers.width : LibraryStore::analysisWorkers(),
                                  workers.workers,
-                                 workers.background};
+                                 workers.background,
+                                 std::move(madeBy)};
     };
 
     bool failed = false;
@@ -291,11 +301,22 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
             }
         }
 
-        // Tagging.
-        Task<CachedAnalysisResults> tagging = runCachedAnalysis<SoundClasses>(
-            cachedRun(classesCache, kListenActivity, kListenTitle), workers.classify,
-            [](const SoundClasses& classes) { return classes.propertyList(); });
-        CachedAnalysisResults classified = co_await std::move(tagging);
+        // Tagging. The model is made in the background (it looks at the pair's folder) and let go there
+        // once the run is over: a loaded pair is hundreds of megabytes.
+        auto makeTagger = [options = std::move(tagging)]() mutable {
+            return std::make_shared<TaggingModel>(std::move(options));
+        };
+        std::shared_ptr<TaggingModel> tagger = co_await runOn(background, std::move(makeTagger));
+        CachedAnalysisResults classified;
+        {
+            const DroppedOnPool<TaggingModel> dropTagger(tagger);
+            Task<CachedAnalysisResults> tagRun = runCachedAnalysis<TaggingModel::Made>(
+                cachedRun(classesCache, kListenActivity, kListenTitle, tagger->model()),
+                [tagger](const std::filesystem::path& file) { return tagger->classify(file); },
+                [](const TaggingModel::Made& made) { return made.classes.propertyList(); },
+                [](const TaggingModel::Made& made) { return made.model; });
+            classified = co_await std::move(tagRun);
+        }
         co_await yieldNow();
         {
             const auto model = weakModel.lock();

@@ -9,6 +9,7 @@
 // first checks that the model still exists, then the counter or folder its result belongs to.
 
 #include "model/SoundIDSet.h"
+#include "model/tasks/TaggingModel.h"
 #include "platform/Executor.h"
 #include "platform/Task.h"
 #include "search/NativeAudioSearch.h"
@@ -35,8 +36,14 @@ class MainQueue;
 struct AnalysisWorkers {
     // Measures one file; none when it cannot be measured. Default: `AcousticProfile::read`.
     std::function<std::optional<AcousticProfile>(const std::filesystem::path&)> measure;
-    // Classifies one file; none when nothing is heard. Default: `SoundClassifier::classify`.
+    // The measured classifier: classifies one file; none when nothing is heard. Default:
+    // `SoundClassifier::classify`. It tags unless the audio search index's model folder is a CLAP pair
+    // that loads, whose zero-shot classes tag then (`TaggingModel`).
     std::function<std::optional<SoundClasses>(const std::filesystem::path&)> classify;
+    // The labels a CLAP pair is asked about; empty: the shipped label list.
+    std::vector<std::string> pairLabels;
+    // Loads a CLAP pair; empty: `ClapSoundClassifier::load`.
+    TaggingModel::Load loadPair;
     // Workers at once; 0: `LibraryStore::analysisWorkers()`.
     int width = 0;
     // Where the workers run; none: the shared pool at utility priority.
@@ -63,7 +70,8 @@ public:
     static constexpr std::size_t kDocumentsPerSlice = 64;
 
     // Measuring, then tagging, of the library in `folder` (whose access the caller holds): each a cached
-    // run with its activity only when it has files to analyse, the results published while the task
+    // run with its activity only when it has files to analyse (tagging with the `TaggingModel` of the
+    // audio search index's model folder, made and let go off the main thread), the results published while the task
     // was not cancelled and the library's folder is still `folder`. A failure or cancellation cancels
     // both activities, forgets the analysed signature and, unless cancelled, writes the diagnostic line
     // "Native analysis: " and the error's sentence. Never throws.

@@ -21,7 +21,8 @@ bool canList(const std::filesystem::path& folder) {
 } // namespace
 
 CachedAnalysisPlan plan(const std::filesystem::path& folder,
-                        const std::optional<std::filesystem::path>& cacheFile, const std::stop_token& stop) {
+                        const std::optional<std::filesystem::path>& cacheFile, const std::stop_token& stop,
+                        const std::string& model) {
     if (stop.stop_requested()) {
         throw CancellationError();
     }
@@ -38,7 +39,7 @@ CachedAnalysisPlan plan(const std::filesystem::path& folder,
     for (ListedAudioFile& file : files) {
         const auto found = stored.find(file.id);
         if (found != stored.end() && found->second.signature == file.signature &&
-            found->second.payload.is_object()) {
+            found->second.payload.is_object() && found->second.model == model) {
             plan.results.emplace(file.id, found->second.payload);
             plan.entries.emplace(file.id, std::move(found->second));
             stored.erase(found);

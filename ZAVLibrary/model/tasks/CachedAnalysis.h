@@ -46,6 +46,9 @@ struct CachedAnalysisRun {
     Executor* workers = nullptr;
     // Where the run lists, merges and writes; none: the shared pool at utility priority.
     Executor* home = nullptr;
+    // The model the run's results are expected from (empty: the program's own): an entry another model
+    // made is not current, and each new entry keeps the model that made it.
+    std::string model{};
 };
 
 // What the run knows before any worker starts: the reused results and entries, and the files to analyse
@@ -59,11 +62,12 @@ struct CachedAnalysisPlan {
 
 namespace cached_analysis {
 
-// Lists the folder and sorts its files into reused and to analyse. A folder that is not a readable
-// folder is an error of the listing (`Failure`), so that a library that went away never empties its
-// cache. Throws `CancellationError`.
+// Lists the folder and sorts its files into reused (entries of `model` only) and to analyse. A folder
+// that is not a readable folder is an error of the listing (`Failure`), so that a library that went away
+// never empties its cache. Throws `CancellationError`.
 CachedAnalysisPlan plan(const std::filesystem::path& folder,
-                        const std::optional<std::filesystem::path>& cacheFile, const std::stop_token& stop);
+                        const std::optional<std::filesystem::path>& cacheFile, const std::stop_token& stop,
+                        const std::string& model = {});
 
 // Writes the new entries when a cache file is given and something changed or entries were dropped.
 // Whether it wrote.
@@ -132,7 +136,8 @@ private:
 
 // Runs `worker` (file → result, none when the file has no result; safe on several files at once) over
 // every listed file without a current cache entry and answers every file's encoded result. An entry is
-// current when its "t" equals the file's stamp and its "p" is a dictionary; entries of files no longer
+// current when its "t" equals the file's stamp, its "p" is a dictionary and it was made by `run.model`;
+// a new entry is kept as made by `madeBy` of its result (none: `run.model`). Entries of files no longer
 // listed are dropped. At most `run.width` workers run at once. Cancellation is checked before the
 // listing, after every finished file and after the last: workers still running are awaited, the work
 // done so far is written to the cache, and then `CancellationError` is thrown. A failure of the listing
@@ -141,7 +146,8 @@ template <class Result>
 Task<CachedAnalysisResults>
 runCachedAnalysis(CachedAnalysisRun run,
                   std::function<std::optional<Result>(const std::filesystem::path&)> worker,
-                  std::function<nlohmann::json(const Result&)> encoder) {
+                  std::function<nlohmann::json(const Result&)> encoder,
+                  std::function<std::string(const Result&)> madeBy = {}) {
     const std::stop_token stop = co_await currentStopToken();
     if (stop.stop_requested()) {
         throw CancellationError();
@@ -151,7 +157,7 @@ runCachedAnalysis(CachedAnalysisRun run,
     Executor& workers = run.workers != nullptr ? *run.workers : pool;
     co_await resumeOn(home);
 
-    CachedAnalysisPlan plan = cached_analysis::plan(run.folder, run.cacheFile, stop);
+    CachedAnalysisPlan plan = cached_analysis::plan(run.folder, run.cacheFile, stop, run.model);
     const std::size_t total = plan.toAnalyse.size();
     const std::size_t step = cached_analysis::progressStep(total);
     const std::size_t width = static_cast<std::size_t>(std::max(1, run.width));
@@ -208,7 +214,8 @@ runCachedAnalysis(CachedAnalysisRun run,
         if (finished.result) {
             const ListedAudioFile& file = plan.toAnalyse[finished.position];
             nlohmann::json encoded = encoder(*finished.result);
-            plan.entries[file.id] = AnalysisEntry{file.signature, encoded};
+            plan.entries[file.id] =
+                AnalysisEntry{file.signature, encoded, madeBy ? madeBy(*finished.result) : run.model};
             plan.results[file.id] = std::move(encoded);
             changed = true;
         }

@@ -206,6 +206,9 @@ AnalysisEntries AnalysisCaches::readAnalysisCache(const std::filesystem::path& f
         if (const auto payload = value.find("p"); payload != value.end()) {
             entry.payload = *payload;
         }
+        if (const auto model = value.find("m"); model != value.end() && model->is_string()) {
+            entry.model = model->get<std::string>();
+        }
         entries.emplace(id, std::move(entry));
     }
     return entries;
@@ -220,6 +223,9 @@ void AnalysisCaches::writeAnalysisCache(const AnalysisEntries& entries, const st
         // A payload read back as null (a stored date, say) cannot be written; the entry goes without it
         // and is recomputed next time.
         value["p"] = entry.payload.is_null() ? json::object() : entry.payload;
+        if (!entry.model.empty()) {
+            value["m"] = entry.model;
+        }
         stored.emplace(id, std::move(value));
     }
     json document = json::object();
@@ -332,7 +338,7 @@ AnalysisCaches::runPass(const std::unordered_set<std::string>& wanted, const std
         for (std::size_t kind = 0; kind < kindCount; ++kind) {
             const auto entry = stored[kind].find(file.id);
             if (entry != stored[kind].end() && entry->second.signature == file.signature &&
-                kinds[kind].accepts(entry->second.payload)) {
+                entry->second.model == kinds[kind].model && kinds[kind].accepts(entry->second.payload)) {
                 result[kind].emplace(file.id, entry->second.payload);
                 stale[kind] = false;
             }
@@ -387,7 +393,7 @@ AnalysisCaches::runPass(const std::unordered_set<std::string>& wanted, const std
                 result[kind][item.file->id] = *payloads[kind];
                 if (kinds[kind].file) {
                     stored[kind][item.file->id] =
-                        AnalysisEntry{item.file->signature, std::move(*payloads[kind])};
+                        AnalysisEntry{item.file->signature, std::move(*payloads[kind]), kinds[kind].model};
                     changed[kind] = true;
                 }
             }

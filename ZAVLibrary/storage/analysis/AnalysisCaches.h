@@ -42,10 +42,13 @@ struct ListedAudioFile {
 };
 
 // One stored entry: the signature of the file when it was made ("t"; empty when the stored one was
-// not a string) and the analysis's payload ("p"; null when it was missing).
+// not a string), the analysis's payload ("p"; null when it was missing) and the model that made it
+// ("m", a string written only when there is one: empty for the program's own analysis, so that an entry
+// without it, as every entry written before models were named, counts as made by it).
 struct AnalysisEntry {
     std::string signature;
     nlohmann::json payload;
+    std::string model{};
 
     friend bool operator==(const AnalysisEntry&, const AnalysisEntry&) = default;
 };
@@ -150,6 +153,9 @@ struct AnalysisCaches {
         std::optional<std::filesystem::path> file;
         // True when a stored payload is usable as it stands.
         std::function<bool(const nlohmann::json& payload)> accepts;
+        // The model the pass makes this kind with (empty: the program's own); a stored entry of another
+        // model is made again.
+        std::string model{};
     };
     // Analyses one file for the kinds marked stale; one payload (or none) per kind, the others ignored.
     using Analysis = std::function<std::vector<std::optional<nlohmann::json>>(

@@ -75,7 +75,9 @@ protected:
             return NativeModelTasks::make(context, workers());
         };
         real.configureAudioSearch = [this, soundModel](NativeAudioSearch::Configuration& configuration) {
-            if (soundModel) {
+            if (soundModel && soundModelFolder) {
+                configuration.directory = soundModelFolder;
+            } else if (soundModel) {
                 configuration.directory = audio_search_test::writeModelFolder(folder / "AudioSearch");
             } else {
                 configuration.directory.reset();
@@ -120,6 +122,8 @@ protected:
             }
             return SoundClasses::fromConfidences({{"dog_bark", 0.8}, {"speech", 0.1}});
         };
+        result.pairLabels = pairLabels;
+        result.loadPair = loadPair;
         result.width = 4;
         result.workers = &pool.executor(TaskPriority::utility);
         result.background = &queue;
@@ -197,6 +201,11 @@ protected:
     UserDefaults defaults{makeTemporaryFolder("defaults") / "user-defaults.json"};
     std::filesystem::path library = std::filesystem::canonical(makeTemporaryFolder("library"));
     audio_search_test::FakeModels soundModels;
+    // The sound index's model folder instead of the fake shipped one (a CLAP pair of the hub's layout,
+    // whose classes then tag), and the labels the pair is asked about (empty: the shipped list).
+    std::optional<std::filesystem::path> soundModelFolder;
+    std::vector<std::string> pairLabels;
+    TaggingModel::Load loadPair; // empty: the real loader
     Gate measureGate;
     Gate classifyGate;
     std::atomic<int> measured{0};

@@ -225,6 +225,59 @@ TEST_F(CachedAnalysisTest, entriesThatAreNotCurrentAreAnalysedAgain) {
     EXPECT_EQ(stored.at(listed[3].id).signature, listed[3].signature);
 }
 
+// An entry is current only for the model that made it: an entry without "m" (every entry written before
+// models were named) belongs to the program's own analysis, and each new entry keeps its result's model.
+TEST_F(CachedAnalysisTest, entriesOfAnotherModelAreMadeAgainAndEachKeepsItsOwnModel) {
+    addSounds(4);
+    const auto listed = AnalysisCaches::listAudioFiles(library);
+    json entries = json::object();
+    entries[listed[0].id] = {{"t", listed[0].signature}, {"p", {{"n", 100}}}};                 // the own
+    entries[listed[1].id] = {{"t", listed[1].signature}, {"p", {{"n", 101}}}, {"m", "pair"}};  // the pair's
+    entries[listed[2].id] = {{"t", listed[2].signature}, {"p", {{"n", 102}}}, {"m", "other"}}; // another's
+    entries[listed[3].id] = {{"t", listed[3].signature}, {"p", {{"n", 103}}}, {"m", 7}};       // "m" no text
+    writeCache(cacheDocument(entries));
+
+    struct Case {
+        std::string model;
+        std::set<int> reused;
+    };
+    for (const Case& expected : {Case{"", {100, 103}}, Case{"pair", {101}}}) {
+        SCOPED_TRACE(expected.model);
+        writeCache(cacheDocument(entries));
+        CachedAnalysisRun options = runOptions();
+        options.model = expected.model;
+        // Odd files are made by a model of their own (as a pair that failed to load leaves them to the
+        // program's own classifier).
+        job = spawn(queue, runCachedAnalysis<int>(
+                               std::move(options), worker(), &CachedAnalysisTest::encode,
+                               [model = expected.model](const int& number) {
+                                   return number % 2 == 1 ? std::string("odd") : model;
+                               }));
+        ASSERT_TRUE(queue.runUntil([this] { return job.isDone(); }));
+        std::set<int> reused;
+        for (const auto& [id, payload] : job.result()) {
+            if (payload.at("n").get<int>() >= 100) {
+                reused.insert(payload.at("n").get<int>());
+            }
+        }
+        EXPECT_EQ(reused, expected.reused);
+        // The own analysis's entries are written in the form they always had: no "m".
+        const std::string bytes = readFile(cache);
+        const auto document =
+            parsePropertyList(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(document);
+        const AnalysisEntries stored = storedEntries();
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            const int number = stored.at(listed[i].id).payload.at("n").get<int>();
+            const std::string model = number < 100 && number % 2 == 1 ? "odd" : expected.model;
+            EXPECT_EQ(stored.at(listed[i].id).model, model) << i;
+            const json& entry = (*document)["entries"][listed[i].id];
+            EXPECT_EQ(entry.contains("m"), !model.empty()) << i;
+            EXPECT_EQ(entry.size(), model.empty() ? 2u : 3u) << i;
+        }
+    }
+}
+
 // Caches that count as empty: every file is analysed and the cache rewritten for this folder.
 TEST_F(CachedAnalysisTest, foreignOrDamagedCachesCountAsEmpty) {
     addSounds(3);

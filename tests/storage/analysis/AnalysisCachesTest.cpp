@@ -163,6 +163,7 @@ TEST(AnalysisCaches, WrittenCachesReadBackAndCarryVersionAndRoot) {
     AnalysisEntries entries;
     entries["one"] = {"10-1.0", AnalysisCaches::printEntry(AudioPrint{std::vector<std::uint8_t>(8, 9)})};
     entries["two"] = {"20-2.5", AnalysisCaches::measurementEntry(AcousticProfile{})};
+    entries["three"] = {"30-3.0", json{{"rain", 0.5}}, "clap-zero-shot-1 clap-hub-aaaa-native1"};
     AnalysisCaches::writeAnalysisCache(entries, root / "Sub" / "..", file);
     EXPECT_EQ(AnalysisCaches::readAnalysisCache(file, root), entries);
 
@@ -175,6 +176,9 @@ TEST(AnalysisCaches, WrittenCachesReadBackAndCarryVersionAndRoot) {
     EXPECT_EQ((*document)["root"], root.string());
     EXPECT_EQ((*document)["entries"]["one"]["t"], "10-1.0");
     EXPECT_EQ((*document)["entries"]["one"]["p"]["d"], json::binary(std::vector<std::uint8_t>(8, 9)));
+    // The model that made an entry is kept beside it only when there is one.
+    EXPECT_EQ((*document)["entries"]["one"].size(), 2u);
+    EXPECT_EQ((*document)["entries"]["three"]["m"], "clap-zero-shot-1 clap-hub-aaaa-native1");
 }
 
 TEST(AnalysisCaches, ACacheThatIsNotExactlyRightReadsAsEmpty) {
@@ -497,6 +501,30 @@ TEST(SoundAnalysisPass, FillsAllThreeCachesWithOneDecodePerChangedFile) {
     EXPECT_EQ(second.prints, first.prints);
     EXPECT_EQ(second.classes, first.classes);
     EXPECT_EQ(second.profiles.size(), 2u);
+
+    // Classes another model made (a CLAP pair's) are made again by this pass, which writes its own
+    // without a model; what it does not make again keeps the model it was stored with.
+    auto classes = AnalysisCaches::readAnalysisCache(*files.classes, root);
+    classes.at(idOf("beep.wav")).model = "clap-zero-shot-1 clap-hub-aaaa-native1";
+    classes.at(idOf("beep.wav")).payload = json{{"engine", 0.9}};
+    AnalysisCaches::writeAnalysisCache(classes, root, *files.classes);
+    auto prints = AnalysisCaches::readAnalysisCache(*files.prints, root);
+    prints.at(idOf("noise.wav")).model = "another printer";
+    AnalysisCaches::writeAnalysisCache(prints, root, *files.prints);
+    calls.clear();
+    const auto third = AnalysisCaches::computeSoundAnalyses(wanted, root, files, {}, analyzer);
+    std::sort(calls.begin(), calls.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].first, "beep.wav");
+    EXPECT_TRUE(calls[0].second.classes);
+    EXPECT_FALSE(calls[0].second.print);
+    EXPECT_EQ(calls[1].first, "broken.wav");
+    EXPECT_EQ(calls[2].first, "noise.wav");
+    EXPECT_TRUE(calls[2].second.print);
+    EXPECT_FALSE(calls[2].second.classes);
+    EXPECT_EQ(third.classes, first.classes);
+    EXPECT_EQ(AnalysisCaches::readAnalysisCache(*files.classes, root).at(idOf("beep.wav")).model, "");
+    EXPECT_EQ(AnalysisCaches::readAnalysisCache(*files.prints, root).at(idOf("noise.wav")).model, "");
 }
 
 } // namespace

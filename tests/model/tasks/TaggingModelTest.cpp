@@ -1,0 +1,381 @@
+#include "AnalysisTasksFixture.h"
+#include "TemporaryFolder.h"
+#include "model/LibraryPools.h"
+#include "model/tasks/TaggingModel.h"
+#include "platform/Diagnostics.h"
+#include "platform/Failure.h"
+#include "search/ClapHubFolder.h"
+#include "search/ClapPairReference.h"
+#include "search/ClapSoundClassifier.h"
+#include "storage/analysis/AnalysisCaches.h"
+#include "storage/analysis/MeasuredSoundModel.h"
+#include "platform/TextEmbedding.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+namespace zav {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The labels the small pair is asked about: none of them is one the measured stand-in gives, and three
+// labels leave at least one at a third or more, whatever the random weights.
+const std::vector<std::string> kPairLabels{"rain", "thunder", "engine"};
+
+// The small pair with seeded random weights, made once for every test of this file.
+const test::ClapReference& taggingPair() {
+    static testing::TemporaryFolder scratch("tagging-pair");
+    static const test::ClapReference made = test::ClapReference::make(scratch.path() / "model");
+    return made;
+}
+
+#define REQUIRE_TAGGING_PAIR()                                                                               \
+    do {                                                                                                     \
+        const test::ClapReference& pair = taggingPair();                                                     \
+        if (!pair.problem.empty()) {                                                                         \
+            if (pair.failed || test::trainedModelsRequired()) {                                              \
+                FAIL() << pair.problem;                                                                      \
+            }                                                                                                \
+            GTEST_SKIP() << pair.problem;                                                                    \
+        }                                                                                                    \
+    } while (false)
+
+SoundClasses measuredClasses() {
+    return *SoundClasses::fromConfidences({{"dog_bark", 0.8}});
+}
+
+TaggingModel::Options measuredOnly(std::optional<fs::path> pair, std::atomic<int>& measuredCalls) {
+    TaggingModel::Options options;
+    options.pair = std::move(pair);
+    options.labels = kPairLabels;
+    options.measured = [&measuredCalls](const fs::path&) -> std::optional<SoundClasses> {
+        ++measuredCalls;
+        return measuredClasses();
+    };
+    return options;
+}
+
+// A folder that looks like a pair of the hub's layout (a config.json and no manifest); its weights are
+// never read unless the real loader is asked to.
+fs::path lookalikePair(const fs::path& folder) {
+    fs::create_directories(folder);
+    writeFileAtomically(folder / "config.json", "{}");
+    return folder;
+}
+
+// The classes the pair gives a file, made straight through the classifier.
+std::optional<SoundClasses> pairClasses(const fs::path& pair, const fs::path& file) {
+    const auto shared = ClapSoundClassifier::load(pair, kPairLabels);
+    SoundClassifier::RequestPool pool([shared] { return std::make_unique<ClapSoundClassifier>(shared); });
+    return SoundClassifier::classify(file, pool);
+}
+
+void expectNear(const SoundClasses& actual, const SoundClasses& expected) {
+    const auto mine = actual.confidences();
+    const auto theirs = expected.confidences();
+    ASSERT_EQ(mine.size(), theirs.size());
+    for (const auto& [label, confidence] : theirs) {
+        ASSERT_TRUE(mine.contains(label)) << label;
+        EXPECT_NEAR(mine.at(label), confidence, 0.0011) << label;
+    }
+}
+
+TEST(TaggingModel, withoutAPairOfTheHubsLayoutTheMeasuredClassifierTagsUnderNoName) {
+    testing::TemporaryFolder scratch("tagging-none");
+    const fs::path shipped = audio_search_test::writeModelFolder(scratch / "AudioSearch");
+    for (const std::optional<fs::path>& folder : {std::optional<fs::path>(), std::optional<fs::path>(shipped)}) {
+        SCOPED_TRACE(folder ? folder->string() : "no folder");
+        std::atomic<int> measuredCalls{0};
+        TaggingModel::Options options = measuredOnly(folder, measuredCalls);
+        options.load = [](const fs::path&, std::vector<std::string>) -> std::shared_ptr<const ClapSoundClassifier::Shared> {
+            ADD_FAILURE() << "no pair to load";
+            return nullptr;
+        };
+        TaggingModel model(std::move(options));
+        EXPECT_EQ(model.model(), TaggingModel::kMeasured);
+        const auto made = model.classify(scratch / "any.wav");
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->classes, measuredClasses());
+        EXPECT_EQ(made->model, TaggingModel::kMeasured);
+        EXPECT_EQ(measuredCalls, 1);
+        EXPECT_FALSE(model.pairLoaded());
+    }
+}
+
+TEST(TaggingModel, aPairNamesItsClassesByItsWeightsAndItsLabels) {
+    testing::TemporaryFolder scratch("tagging-names");
+    const fs::path pair = lookalikePair(scratch / "pair");
+    std::atomic<int> calls{0};
+    const auto nameOf = [&](std::string identity, std::vector<std::string> labels) {
+        TaggingModel::Options options = measuredOnly(pair, calls);
+        options.pairIdentity = std::move(identity);
+        options.labels = std::move(labels);
+        return TaggingModel(std::move(options)).model();
+    };
+    const std::string name = nameOf("clap-hub-aaaa-native1", kPairLabels);
+    EXPECT_TRUE(name.starts_with(TaggingModel::pairModelName("clap-hub-aaaa-native1"))) << name;
+    EXPECT_EQ(nameOf("clap-hub-aaaa-native1", kPairLabels), name);
+    EXPECT_NE(nameOf("clap-hub-bbbb-native1", kPairLabels), name);
+    EXPECT_NE(nameOf("clap-hub-aaaa-native1", {"rain", "thunder"}), name);
+    EXPECT_EQ(calls, 0); // naming classifies nothing
+}
+
+TEST(TaggingModel, aPairThatDoesNotLoadIsTriedOnceAndTheMeasuredClassifierTagsForTheRestOfTheProcess) {
+    testing::TemporaryFolder scratch("tagging-broken");
+    const fs::path pair = lookalikePair(scratch / "pair");
+    std::atomic<int> measuredCalls{0};
+    std::atomic<int> loads{0};
+    const auto options = [&] {
+        TaggingModel::Options made = measuredOnly(pair, measuredCalls);
+        made.pairIdentity = "clap-hub-broken-" + scratch.path().filename().string();
+        made.load = [&loads](const fs::path&, std::vector<std::string>) -> std::shared_ptr<const ClapSoundClassifier::Shared> {
+            ++loads;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the others arrive meanwhile
+            throw Failure("The folder holds no model.safetensors.");
+        };
+        return made;
+    };
+    const std::size_t diagnostics = diagnosticLines().size();
+    {
+        TaggingModel model(options());
+        const std::string expected = model.model();
+        ASSERT_NE(expected, TaggingModel::kMeasured);
+        std::vector<std::optional<TaggingModel::Made>> made(8);
+        std::vector<std::thread> workers;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            workers.emplace_back([&, i] { made[i] = model.classify(scratch / "any.wav"); });
+        }
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        EXPECT_EQ(loads, 1);
+        EXPECT_EQ(measuredCalls, 8);
+        for (const auto& result : made) {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->model, TaggingModel::kMeasured); // named by what made them
+            EXPECT_EQ(result->classes, measuredClasses());
+        }
+        const auto lines = diagnosticLines();
+        ASSERT_EQ(lines.size(), diagnostics + 1);
+        EXPECT_NE(lines.back().find("could not be loaded"), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find("The folder holds no model.safetensors."), std::string::npos) << lines.back();
+    }
+    // The next run expects the measured classifier's classes from the start and loads nothing.
+    TaggingModel next(options());
+    EXPECT_EQ(next.model(), TaggingModel::kMeasured);
+    ASSERT_TRUE(next.classify(scratch / "any.wav"));
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(diagnosticLines().size(), diagnostics + 1);
+}
+
+TEST(TaggingModel, thePairLoadsOnceForEveryWorkerAndGoesWithTheModel) {
+    REQUIRE_TAGGING_PAIR();
+    const fs::path pair = taggingPair().folder;
+    testing::TemporaryFolder scratch("tagging-pair-files");
+    std::vector<fs::path> files;
+    for (int i = 0; i < 6; ++i) {
+        files.push_back(scratch / ("tone" + std::to_string(i) + ".wav"));
+        ASSERT_TRUE(test_sounds::writeSound(files.back(), test_sounds::sine(1, 44100 * (1 + i % 3), 44100, 200.0 + 500 * i, 0.5f),
+                                            44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    }
+    std::atomic<int> loads{0};
+    std::atomic<int> measuredCalls{0};
+    std::weak_ptr<const ClapSoundClassifier::Shared> loaded;
+    std::mutex loadedLock;
+    TaggingModel::Options options = measuredOnly(pair, measuredCalls);
+    options.load = [&](const fs::path& folder, std::vector<std::string> labels) {
+        ++loads;
+        auto shared = ClapSoundClassifier::load(folder, std::move(labels));
+        const std::lock_guard guard(loadedLock);
+        loaded = shared;
+        return shared;
+    };
+    std::map<fs::path, std::optional<TaggingModel::Made>> made;
+    std::string name;
+    {
+        auto model = std::make_unique<TaggingModel>(std::move(options));
+        name = model->model();
+        EXPECT_TRUE(name.starts_with("clap-zero-shot-1 clap-hub-")) << name;
+        EXPECT_FALSE(model->pairLoaded()); // not before a file needs it
+        std::vector<std::optional<TaggingModel::Made>> results(files.size());
+        std::vector<std::thread> workers;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            workers.emplace_back([&, i] { results[i] = model->classify(files[i]); });
+        }
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            made[files[i]] = results[i];
+        }
+        EXPECT_TRUE(model->pairLoaded());
+        EXPECT_FALSE(loaded.expired());
+    }
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(measuredCalls, 0);
+    EXPECT_TRUE(loaded.expired()); // let go with the model
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const auto expected = pairClasses(pair, file);
+        ASSERT_TRUE(expected); // three labels: one is at a third or more
+        ASSERT_TRUE(made[file]);
+        EXPECT_EQ(made[file]->model, name);
+        expectNear(made[file]->classes, *expected);
+        for (const auto& [label, confidence] : made[file]->classes.entries()) {
+            EXPECT_NE(std::find(kPairLabels.begin(), kPairLabels.end(), label), kPairLabels.end()) << label;
+        }
+    }
+}
+
+// The trained pair of the hub's cache hears what a made sound is: a steady tone is a beep, a noise is not, and
+// a file with nothing in it is silence.
+TEST(TaggingModel, theTrainedPairHearsAToneAsABeepNoiseAsSomethingElseAndNothingAsSilence) {
+    std::optional<fs::path> trained;
+    for (const std::string_view name : kClapModels) {
+        if (!trained) {
+            trained = modelHubSnapshot(name);
+        }
+    }
+    if (!trained) {
+        ZAV_REQUIRE_TRAINED_MODEL("a CLAP pair (" + std::string(kClapModels[0]) + " or " +
+                                  std::string(kClapModels[1]) + ") in the model hub's cache");
+    }
+    testing::TemporaryFolder scratch("tagging-trained");
+    std::atomic<int> measuredCalls{0};
+    TaggingModel::Options options = measuredOnly(trained, measuredCalls);
+    options.labels.clear(); // the shipped label list
+    TaggingModel model(std::move(options));
+    const auto top = [&](const std::string& name, const test_sounds::Channels& channels, int rate) {
+        const fs::path file = scratch / (name + ".wav");
+        EXPECT_TRUE(test_sounds::writeSound(file, channels, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+        const auto made = model.classify(file);
+        std::pair<std::string, double> best{"", 0.0};
+        if (made) {
+            EXPECT_EQ(made->model, model.model());
+            for (const auto& [label, confidence] : made->classes.entries()) {
+                if (confidence > best.second) {
+                    best = {label, confidence};
+                }
+            }
+        }
+        return best;
+    };
+    for (const double hz : {440.0, 1000.0}) {
+        SCOPED_TRACE(hz);
+        const auto [label, confidence] = top("tone", test_sounds::sine(1, 44100 * 3, 44100, hz, 0.5f), 44100);
+        EXPECT_EQ(label, "beep");
+        EXPECT_GE(confidence, 0.4);
+    }
+    const auto [noise, confidence] = top("noise", test_sounds::noise(1, 48000 * 3, 0.3f), 48000);
+    EXPECT_NE(noise, "");
+    EXPECT_NE(noise, "beep");
+    EXPECT_NE(noise, "reverse_beeps");
+    EXPECT_NE(noise, "silence");
+    // Nothing in it, or a hiss 70 dB down: silence, which the pair itself would have called a foghorn.
+    for (const float level : {0.0f, 0.0003f}) {
+        SCOPED_TRACE(level);
+        const auto [quiet, certainty] = top("quiet", test_sounds::noise(1, 48000 * 3, level), 48000);
+        EXPECT_EQ(quiet, "silence");
+        EXPECT_EQ(certainty, 1.0);
+    }
+    EXPECT_EQ(measuredCalls, 0);
+}
+
+// The library model's tagging run: the sound index's pair tags when there is one, the measured
+// classifier otherwise, and a cache one of them made is made again by the other.
+class TaggingRunTest : public testing::AnalysisTasksFixture {
+protected:
+    void reopen(std::optional<fs::path> soundFolder) {
+        if (model) {
+            model->shutDown();
+            queue.runUntil([this] { return backgroundWorkEnded(); });
+            pool.waitUntilIdle();
+            queue.runPending();
+            model.reset();
+        }
+        soundModelFolder = std::move(soundFolder);
+        openModel();
+    }
+    std::map<std::string, std::string> storedModels() {
+        std::map<std::string, std::string> models;
+        for (const auto& [id, entry] : AnalysisCaches::readAnalysisCache(*model->library().classesCacheURL(), library)) {
+            models[id] = entry.model;
+        }
+        return models;
+    }
+};
+
+TEST_F(TaggingRunTest, theIndexsPairTagsAndTheMeasuredClassifierRemakesItsClassesAndBack) {
+    REQUIRE_TAGGING_PAIR();
+    const fs::path pair = taggingPair().folder;
+    pairLabels = kPairLabels;
+    const std::vector<std::string> rels{"Pack/low.wav", "Pack/high.wav"};
+    writeSound(rels[0], 0.5f, 44100);
+    writeSound(rels[1], 0.2f, 22050);
+
+    const auto expectPairClasses = [&] {
+        const auto& classes = model->content().soundClasses;
+        ASSERT_EQ(classes.size(), rels.size());
+        for (const std::string& rel : rels) {
+            SCOPED_TRACE(rel);
+            const auto expected = pairClasses(pair, library / rel);
+            ASSERT_TRUE(expected);
+            expectNear(classes.at(idOf(rel)), *expected);
+        }
+        EXPECT_EQ(model->pools().soundClasses, classes);
+        const auto models = storedModels();
+        ASSERT_EQ(models.size(), rels.size());
+        for (const auto& [id, name] : models) {
+            EXPECT_TRUE(name.starts_with("clap-zero-shot-1 ")) << name;
+        }
+    };
+
+    std::atomic<int> loads{0};
+    loadPair = [&loads](const fs::path& folder, std::vector<std::string> labels) {
+        ++loads;
+        return ClapSoundClassifier::load(folder, std::move(labels));
+    };
+    reopen(pair);
+    takeLibrary(rels);
+    settlePass();
+    EXPECT_EQ(classified, 0); // the measured classifier heard nothing
+    EXPECT_EQ(loads, 1);
+    expectPairClasses();
+    // A library whose classes are all current loads no pair.
+    model->startAnalysisPass();
+    settlePass();
+    EXPECT_EQ(loads, 1);
+    expectPairClasses();
+
+    // Without the pair the measured classifier makes every sound's classes again, and keeps them under
+    // no name, as it always did.
+    reopen(std::nullopt);
+    takeLibrary(rels);
+    settlePass();
+    EXPECT_EQ(classified, 2);
+    for (const std::string& rel : rels) {
+        EXPECT_EQ(model->content().soundClasses.at(idOf(rel)), *SoundClasses::fromConfidences({{"dog_bark", 0.8}, {"speech", 0.1}}));
+    }
+    for (const auto& [id, name] : storedModels()) {
+        EXPECT_EQ(name, "") << id;
+    }
+    // Run again, they are reused.
+    model->startAnalysisPass();
+    settlePass();
+    EXPECT_EQ(classified, 2);
+
+    // With the pair back, the measured classes are made again by the pair.
+    reopen(pair);
+    takeLibrary(rels);
+    settlePass();
+    EXPECT_EQ(classified, 2);
+    EXPECT_EQ(loads, 2);
+    expectPairClasses();
+}
+
+} // namespace
+} // namespace zav
