@@ -62,7 +62,8 @@ BertConfig BertConfig::read(const std::filesystem::path& configFile) {
     return result;
 }
 
-BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& config, std::size_t vocabulary) {
+BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& config, std::size_t vocabulary,
+                              Precision precision) {
     const auto h = static_cast<std::int64_t>(config.hidden);
     std::string prefix;
     for (const char* candidate : {"", "bert.", "roberta.", "text_model."}) {
@@ -78,6 +79,11 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
     encoder.config_ = config;
     encoder.vocabulary_ = vocabulary;
     encoder.wordEmbeddings_ = take("embeddings.word_embeddings.weight", {static_cast<std::int64_t>(vocabulary), h});
+    if (precision == Precision::half) {
+        encoder.wordHalves_ = HalfBuffer(encoder.wordEmbeddings_.size(), false);
+        narrowToHalves(encoder.wordEmbeddings_.data(), encoder.wordHalves_.data(), encoder.wordEmbeddings_.size());
+        encoder.wordEmbeddings_ = Tensor();
+    }
     encoder.positionEmbeddings_ =
         take("embeddings.position_embeddings.weight", {static_cast<std::int64_t>(config.positions), h});
     // Models of one segment may keep a single type row; the first row is the one every text uses.
@@ -92,7 +98,7 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
     const auto dense = [&](const std::string& name, std::size_t in, std::size_t out) {
         const auto i = static_cast<std::int64_t>(in);
         const auto o = static_cast<std::int64_t>(out);
-        return DenseLayer(take(name + ".weight", {o, i}), take(name + ".bias", {o}));
+        return DenseLayer(take(name + ".weight", {o, i}), take(name + ".bias", {o}), precision);
     };
     encoder.embeddingNorm_ = norm("embeddings.LayerNorm");
     for (std::size_t index = 0; index < config.layers; ++index) {
@@ -116,7 +122,7 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
                 std::memcpy(biases.data() + part * b.size(), b.data(), b.size() * sizeof(float));
             }
             parts.clear();
-            layer.queryKeyValue = DenseLayer(weights, biases);
+            layer.queryKeyValue = DenseLayer(weights, biases, precision);
         }
         layer.attentionOutput = dense(layerName + "attention.output.dense", config.hidden, config.hidden);
         layer.attentionNorm = norm(layerName + "attention.output.LayerNorm");
@@ -130,7 +136,7 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
 
 std::size_t BertEncoder::bytes() const {
     std::size_t total = (wordEmbeddings_.size() + positionEmbeddings_.size() + typeEmbedding_.size()) * sizeof(float) +
-                        embeddingNorm_.bytes();
+                        wordHalves_.size() * sizeof(std::uint16_t) + embeddingNorm_.bytes();
     for (const Layer& layer : layers_) {
         total += layer.queryKeyValue.bytes() + layer.attentionOutput.bytes() + layer.attentionNorm.bytes() +
                  layer.intermediate.bytes() + layer.output.bytes() + layer.outputNorm.bytes();
@@ -156,10 +162,18 @@ Tensor BertEncoder::encode(std::span<const std::vector<std::int32_t>> sequences)
         tokens += ids.size();
     }
     Tensor x({static_cast<std::int64_t>(tokens), static_cast<std::int64_t>(h)});
+    const bool halfWords = !wordHalves_.empty();
+    std::vector<float> widened(halfWords ? h : 0);
     std::size_t row = 0;
     for (const std::vector<std::int32_t>& ids : sequences) {
         for (std::size_t t = 0; t < ids.size(); ++t, ++row) {
-            const float* word = wordEmbeddings_.data() + static_cast<std::size_t>(ids[t]) * h;
+            const std::size_t at = static_cast<std::size_t>(ids[t]) * h;
+            const float* word = widened.data();
+            if (halfWords) {
+                widenHalves(wordHalves_.data() + at, widened.data(), h);
+            } else {
+                word = wordEmbeddings_.data() + at;
+            }
             const float* position = positionEmbeddings_.data() + (t + config_.positionOffset) * h;
             const float* type = typeEmbedding_.data();
             float* out = x.data() + row * h;

@@ -26,12 +26,29 @@ constexpr std::size_t kChunkRows = 192;
 // portable kernel.
 #if defined(__x86_64__) || defined(__i386__)
 
-#define ZAV_AVX2 __attribute__((target("avx2,fma")))
+// F16C comes with the AVX2 kernels' target so that one template serves both weight types; the kernels of
+// half-precision panels run only where the processor has it (hasHalfConversion).
+#define ZAV_AVX2_F16C __attribute__((target("avx2,fma,f16c")))
 #define ZAV_AVX512 __attribute__((target("avx512f")))
 
+// Sixteen weights of a panel in single precision, as they are kept or widened from binary16.
+ZAV_AVX512 inline __m512 loadSixteen(const float* weights) {
+    return _mm512_load_ps(weights);
+}
+ZAV_AVX512 inline __m512 loadSixteen(const std::uint16_t* weights) {
+    // The zero-masked form with every lane chosen: GCC 12 warns of the plain form's undefined source.
+    return _mm512_maskz_cvtph_ps(0xFFFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(weights)));
+}
+ZAV_AVX2_F16C inline __m256 loadEight(const float* weights) {
+    return _mm256_load_ps(weights);
+}
+ZAV_AVX2_F16C inline __m256 loadEight(const std::uint16_t* weights) {
+    return _mm256_cvtph_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(weights)));
+}
+
 // out[rows × columns] (rows ≤ kWideBlockRows, columns ≤ 32) of one wide panel, as panelBlockAvx2.
-template <std::size_t Rows>
-ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const float* panel, std::size_t inputs,
+template <std::size_t Rows, class Weight>
+ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const Weight* panel, std::size_t inputs,
                                  const float* bias, float* out, std::size_t outStride, std::size_t columns) {
     __m512 sums[Rows][2];
     const __m512 bias0 = _mm512_load_ps(bias);
@@ -42,8 +59,8 @@ ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const fl
         sums[r][1] = bias1;
     }
     for (std::size_t k = 0; k < inputs; ++k) {
-        const __m512 w0 = _mm512_load_ps(panel + k * kWidePanel);
-        const __m512 w1 = _mm512_load_ps(panel + k * kWidePanel + 16);
+        const __m512 w0 = loadSixteen(panel + k * kWidePanel);
+        const __m512 w1 = loadSixteen(panel + k * kWidePanel + 16);
 #pragma GCC unroll 16
         for (std::size_t r = 0; r < Rows; ++r) {
             const __m512 x = _mm512_set1_ps(in[r * inStride + k]);
@@ -63,29 +80,30 @@ ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const fl
     }
 }
 
-ZAV_AVX512 void blockAvx512(std::size_t rows, const float* in, std::size_t inStride, const float* panel,
+template <class Weight>
+ZAV_AVX512 void blockAvx512(std::size_t rows, const float* in, std::size_t inStride, const Weight* panel,
                             std::size_t inputs, const float* bias, float* out, std::size_t outStride,
                             std::size_t columns) {
     switch (rows) {
-    case 12: panelBlockAvx512<12>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 11: panelBlockAvx512<11>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 10: panelBlockAvx512<10>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 9: panelBlockAvx512<9>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 8: panelBlockAvx512<8>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 7: panelBlockAvx512<7>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 6: panelBlockAvx512<6>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 5: panelBlockAvx512<5>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 4: panelBlockAvx512<4>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 3: panelBlockAvx512<3>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 2: panelBlockAvx512<2>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    default: panelBlockAvx512<1>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 12: panelBlockAvx512<12, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 11: panelBlockAvx512<11, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 10: panelBlockAvx512<10, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 9: panelBlockAvx512<9, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 8: panelBlockAvx512<8, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 7: panelBlockAvx512<7, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 6: panelBlockAvx512<6, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 5: panelBlockAvx512<5, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 4: panelBlockAvx512<4, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 3: panelBlockAvx512<3, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 2: panelBlockAvx512<2, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    default: panelBlockAvx512<1, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
     }
 }
 
 // out[rows × columns] (rows ≤ kBlockRows, columns ≤ 16) of one panel, from `bias` and the full sum over
 // the inputs.
-template <std::size_t Rows>
-ZAV_AVX2 void panelBlockAvx2(const float* in, std::size_t inStride, const float* panel, std::size_t inputs,
+template <std::size_t Rows, class Weight>
+ZAV_AVX2_F16C void panelBlockAvx2(const float* in, std::size_t inStride, const Weight* panel, std::size_t inputs,
                              const float* bias, float* out, std::size_t outStride, std::size_t columns) {
     __m256 sums[Rows][2];
     const __m256 bias0 = _mm256_load_ps(bias);
@@ -96,8 +114,8 @@ ZAV_AVX2 void panelBlockAvx2(const float* in, std::size_t inStride, const float*
         sums[r][1] = bias1;
     }
     for (std::size_t k = 0; k < inputs; ++k) {
-        const __m256 w0 = _mm256_load_ps(panel + k * kPanel);
-        const __m256 w1 = _mm256_load_ps(panel + k * kPanel + 8);
+        const __m256 w0 = loadEight(panel + k * kPanel);
+        const __m256 w1 = loadEight(panel + k * kPanel + 8);
 #pragma GCC unroll 8
         for (std::size_t r = 0; r < Rows; ++r) {
             const __m256 x = _mm256_broadcast_ss(in + r * inStride + k);
@@ -126,27 +144,28 @@ ZAV_AVX2 void panelBlockAvx2(const float* in, std::size_t inStride, const float*
     }
 }
 
-ZAV_AVX2 void blockAvx2(std::size_t rows, const float* in, std::size_t inStride, const float* panel,
+template <class Weight>
+ZAV_AVX2_F16C void blockAvx2(std::size_t rows, const float* in, std::size_t inStride, const Weight* panel,
                         std::size_t inputs, const float* bias, float* out, std::size_t outStride,
                         std::size_t columns) {
     switch (rows) {
     case 6:
-        panelBlockAvx2<6>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<6, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     case 5:
-        panelBlockAvx2<5>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<5, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     case 4:
-        panelBlockAvx2<4>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<4, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     case 3:
-        panelBlockAvx2<3>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<3, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     case 2:
-        panelBlockAvx2<2>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<2, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     default:
-        panelBlockAvx2<1>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<1, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     }
 }
@@ -170,20 +189,48 @@ void blockPortable(std::size_t rows, const float* in, std::size_t inStride, cons
     }
 }
 
+// The portable kernel over a half-precision panel: each input's weights widened once for the whole block
+// of rows, the sums in the same order as blockPortable's.
+void blockPortableHalves(std::size_t rows, const float* in, std::size_t inStride, const std::uint16_t* panel,
+                         std::size_t inputs, const float* bias, float* out, std::size_t outStride,
+                         std::size_t columns) {
+    float sums[kBlockRows][kPanel];
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::copy(bias, bias + kPanel, sums[r]);
+    }
+    float w[kPanel];
+    for (std::size_t k = 0; k < inputs; ++k) {
+        for (std::size_t c = 0; c < kPanel; ++c) {
+            w[c] = widenHalf(panel[k * kPanel + c]);
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            const float x = in[r * inStride + k];
+            for (std::size_t c = 0; c < kPanel; ++c) {
+                sums[r][c] += x * w[c];
+            }
+        }
+    }
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::memcpy(out + r * outStride, sums[r], columns * sizeof(float));
+    }
+}
+
 } // namespace
 
-DenseLayer::DenseLayer(const Tensor& weight, const Tensor& bias) {
+DenseLayer::DenseLayer(const Tensor& weight, const Tensor& bias, Precision precision) {
     if (weight.rank() != 2 || (!bias.empty() && (bias.rank() != 1 || bias.extent(0) != weight.extent(0)))) {
         throw std::invalid_argument("a dense layer's weight is not [outputs, inputs] or its bias not [outputs]");
     }
     *this = DenseLayer(weight.data(), bias.empty() ? nullptr : bias.data(),
-                       static_cast<std::size_t>(weight.extent(1)), static_cast<std::size_t>(weight.extent(0)));
+                       static_cast<std::size_t>(weight.extent(1)), static_cast<std::size_t>(weight.extent(0)), precision);
 }
 
-DenseLayer::DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs)
+DenseLayer::DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs,
+                       Precision precision)
     : inputs_(inputs)
     , outputs_(outputs)
-    , panelWidth_(hasWideVectorUnits() ? kWidePanel : kPanel) {
+    , panelWidth_(hasWideVectorUnits() ? kWidePanel : kPanel)
+    , precision_(precision) {
     const std::size_t width = panelWidth_;
     const std::size_t panels = (outputs + width - 1) / width;
     packed_ = FloatBuffer(panels * inputs * width, true);
@@ -199,6 +246,11 @@ DenseLayer::DenseLayer(const float* weight, const float* bias, std::size_t input
             bias_[o] = bias[o];
         }
     }
+    if (precision == Precision::half) {
+        halves_ = HalfBuffer(packed_.size(), false);
+        narrowToHalves(packed_.data(), halves_.data(), packed_.size());
+        packed_ = FloatBuffer();
+    }
 }
 
 void DenseLayer::apply(const float* in, std::size_t rows, float* out, Activation activation) const {
@@ -210,14 +262,17 @@ void DenseLayer::apply(const float* in, std::size_t inStride, std::size_t rows, 
     const std::size_t width = panelWidth_;
     const std::size_t panels = (outputs_ + width - 1) / width;
     const bool wide = width == kWidePanel;
+    const bool half = precision_ == Precision::half;
 #if defined(__x86_64__) || defined(__i386__)
-    const bool vector = hasVectorUnits();
+    const bool vector = half ? hasHalfConversion() : hasVectorUnits();
 #endif
     const std::size_t blockRows = wide ? kWideBlockRows : kBlockRows;
     for (std::size_t chunk = 0; chunk < rows; chunk += kChunkRows) {
         const std::size_t chunkEnd = std::min(rows, chunk + kChunkRows);
         for (std::size_t p = 0; p < panels; ++p) {
-            const float* panel = packed_.data() + p * inputs_ * width;
+            const std::size_t panelStart = p * inputs_ * width;
+            const float* panel = half ? nullptr : packed_.data() + panelStart;
+            const std::uint16_t* halfPanel = half ? halves_.data() + panelStart : nullptr;
             const float* bias = bias_.data() + p * width;
             const std::size_t columns = std::min(width, outputs_ - p * width);
             for (std::size_t r = chunk; r < chunkEnd; r += blockRows) {
@@ -225,13 +280,19 @@ void DenseLayer::apply(const float* in, std::size_t inStride, std::size_t rows, 
                 const float* from = in + r * inStride;
                 float* to = out + r * outStride + p * width;
 #if defined(__x86_64__) || defined(__i386__)
-                if (wide) {
+                if (wide && half) {
+                    blockAvx512(count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns);
+                } else if (wide) {
                     blockAvx512(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
+                } else if (vector && half) {
+                    blockAvx2(count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns);
                 } else if (vector) {
                     blockAvx2(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
                 } else
 #endif
-                {
+                    if (half) {
+                    blockPortableHalves(count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns);
+                } else {
                     blockPortable(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
                 }
             }

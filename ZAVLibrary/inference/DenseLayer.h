@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inference/HalfPrecision.h"
 #include "inference/Tensor.h"
 
 #include <cstddef>
@@ -14,14 +15,17 @@ enum class Activation { none, gelu };
 // holding, input by input, the panel's weights of that input (the last panel padded with zeros), so that a
 // product streams every weight once per block of rows and never repacks. The kernel is our own (AVX-512,
 // else AVX2 with FMA, else a portable loop, chosen by the processor); a call runs on the calling thread
-// alone, so any number of threads may share one layer.
+// alone, so any number of threads may share one layer. In half precision the panels hold binary16 weights
+// that the kernel widens as it reads them (F16C, or value by value on the portable path): half the memory
+// and half the bytes streamed, the sums still in single precision. The bias stays in single precision.
 class DenseLayer {
 public:
     DenseLayer() = default;
     // `weight` of shape [outputs, inputs] (the layout of PyTorch's Linear), `bias` of [outputs] or empty.
     // Throws std::invalid_argument when the shapes do not agree.
-    DenseLayer(const Tensor& weight, const Tensor& bias);
-    DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs);
+    DenseLayer(const Tensor& weight, const Tensor& bias, Precision precision = Precision::single);
+    DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs,
+               Precision precision = Precision::single);
 
     // out[rows × outputs] = activation(in[rows × inputs] · Wᵀ + b); rows contiguous, `in` and `out` apart.
     void apply(const float* in, std::size_t rows, float* out, Activation activation = Activation::none) const;
@@ -31,8 +35,11 @@ public:
 
     std::size_t inputs() const { return inputs_; }
     std::size_t outputs() const { return outputs_; }
+    Precision precision() const { return precision_; }
     // Bytes held for the packed weights and the bias.
-    std::size_t bytes() const { return (packed_.size() + bias_.size()) * sizeof(float); }
+    std::size_t bytes() const {
+        return (packed_.size() + bias_.size()) * sizeof(float) + halves_.size() * sizeof(std::uint16_t);
+    }
 
     // Panels of this many outputs without AVX-512 (with it, twice as many).
     static constexpr std::size_t kPanelWidth = 16;
@@ -41,7 +48,9 @@ private:
     std::size_t inputs_ = 0;
     std::size_t outputs_ = 0;
     std::size_t panelWidth_ = kPanelWidth;
-    FloatBuffer packed_; // [panels][inputs][panel width]
+    Precision precision_ = Precision::single;
+    FloatBuffer packed_; // [panels][inputs][panel width], in single precision
+    HalfBuffer halves_;  // the same in half precision (then `packed_` is empty)
     FloatBuffer bias_;   // [panels × panel width], zeros past the outputs
 };
 

@@ -111,12 +111,13 @@ HtsatConfig HtsatConfig::read(const nlohmann::json& audioConfig, const std::file
     return config;
 }
 
-HtsatEncoder HtsatEncoder::load(const SafetensorsFile& file, const HtsatConfig& config, const std::string& prefix) {
+HtsatEncoder HtsatEncoder::load(const SafetensorsFile& file, const HtsatConfig& config, const std::string& prefix,
+                                Precision precision) {
     const auto take = [&](const std::string& name, const Tensor::Shape& shape) { return file.read(prefix + name, shape); };
     const auto dense = [&](const std::string& name, std::size_t in, std::size_t out, bool bias = true) {
         const auto i = static_cast<std::int64_t>(in);
         const auto o = static_cast<std::int64_t>(out);
-        return DenseLayer(take(name + ".weight", {o, i}), bias ? take(name + ".bias", {o}) : Tensor());
+        return DenseLayer(take(name + ".weight", {o, i}), bias ? take(name + ".bias", {o}) : Tensor(), precision);
     };
     const auto norm = [&](const std::string& name, std::size_t width, float epsilon) {
         const auto w = static_cast<std::int64_t>(width);
@@ -173,7 +174,7 @@ HtsatEncoder HtsatEncoder::load(const SafetensorsFile& file, const HtsatConfig& 
                 std::memcpy(biases.data() + part * bias.size(), bias.data(), bias.size() * sizeof(float));
                 ++part;
             }
-            block.queryKeyValue = DenseLayer(weights, biases);
+            block.queryKeyValue = DenseLayer(weights, biases, precision);
             const Tensor table = take(name + "attention.self.relative_position_bias_table",
                                       {static_cast<std::int64_t>(tableRows), static_cast<std::int64_t>(config.heads[s])});
             block.attention = WindowAttention(config.window, config.heads[s], stage.width, table.data());

@@ -47,9 +47,11 @@ struct HtsatConfig {
 // for clips longer than its window is never run: the windows given here are never longer.
 class HtsatEncoder {
 public:
-    // The tensors under `prefix` ("audio_model.audio_encoder." in a CLAP file). Throws ModelError naming
-    // the file when one is missing or of another shape.
-    static HtsatEncoder load(const SafetensorsFile& file, const HtsatConfig& config, const std::string& prefix);
+    // The tensors under `prefix` ("audio_model.audio_encoder." in a CLAP file). In half precision the
+    // blocks' and the merges' dense weights are kept as binary16 (the patch embedding, norms, biases and
+    // position tables stay single). Throws ModelError naming the file when one is missing or of another shape.
+    static HtsatEncoder load(const SafetensorsFile& file, const HtsatConfig& config, const std::string& prefix,
+                             Precision precision = Precision::single);
 
     // The pooled output [width] of `frames` frames of `melBins` log-mel values, frame after frame. Throws
     // std::invalid_argument when there are more frames than the image holds or the count is not whole.

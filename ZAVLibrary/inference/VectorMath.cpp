@@ -187,11 +187,16 @@ const bool processorHasWideUnits = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") != 0;
 }();
+const bool processorHasHalfConversion = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("f16c") != 0;
+}();
 
 #else
 
 constexpr bool processorHasVectorUnits = false;
 constexpr bool processorHasWideUnits = false;
+constexpr bool processorHasHalfConversion = false;
 
 #endif
 
@@ -205,6 +210,10 @@ bool hasVectorUnits() {
 
 bool hasWideVectorUnits() {
     return processorHasWideUnits && chosenUnits.load(std::memory_order_relaxed) == VectorUnits::automatic;
+}
+
+bool hasHalfConversion() {
+    return processorHasHalfConversion && hasVectorUnits();
 }
 
 void useVectorUnitsForTesting(VectorUnits units) {
