@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 #include <stdexcept>
+#include <vector>
 
 namespace zav::inference {
 namespace {
@@ -233,23 +234,32 @@ DenseLayer::DenseLayer(const float* weight, const float* bias, std::size_t input
     , precision_(precision) {
     const std::size_t width = panelWidth_;
     const std::size_t panels = (outputs + width - 1) / width;
-    packed_ = FloatBuffer(panels * inputs * width, true);
     bias_ = FloatBuffer(panels * width, true);
-    for (std::size_t o = 0; o < outputs; ++o) {
-        float* panel = packed_.data() + (o / width) * inputs * width;
-        const std::size_t lane = o % width;
-        const float* source = weight + o * inputs;
-        for (std::size_t k = 0; k < inputs; ++k) {
-            panel[k * width + lane] = source[k];
-        }
-        if (bias != nullptr) {
-            bias_[o] = bias[o];
-        }
+    if (bias != nullptr) {
+        std::copy(bias, bias + outputs, bias_.data());
     }
+    // Output o's weights go to lane o % width of its panel, input after input.
+    const auto pack = [&](auto* packed, auto&& row) {
+        for (std::size_t o = 0; o < outputs; ++o) {
+            auto* panel = packed + (o / width) * inputs * width;
+            const std::size_t lane = o % width;
+            const auto* source = row(o);
+            for (std::size_t k = 0; k < inputs; ++k) {
+                panel[k * width + lane] = source[k];
+            }
+        }
+    };
     if (precision == Precision::half) {
-        halves_ = HalfBuffer(packed_.size(), false);
-        narrowToHalves(packed_.data(), halves_.data(), packed_.size());
-        packed_ = FloatBuffer();
+        // Narrowed a row at a time, so that no single-precision copy of the panels is ever made.
+        halves_ = HalfBuffer(panels * inputs * width, true);
+        std::vector<std::uint16_t> narrowed(inputs);
+        pack(halves_.data(), [&](std::size_t o) {
+            narrowToHalves(weight + o * inputs, narrowed.data(), inputs);
+            return narrowed.data();
+        });
+    } else {
+        packed_ = FloatBuffer(panels * inputs * width, true);
+        pack(packed_.data(), [&](std::size_t o) { return weight + o * inputs; });
     }
 }
 
