@@ -75,14 +75,22 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
     const auto take = [&](const std::string& name, const Tensor::Shape& shape) {
         return file.read(prefix + name, shape);
     };
+    // The weights that are packed or narrowed are read in place, not copied first.
+    Tensor copy;
+    const auto view = [&](const std::string& name, const Tensor::Shape& shape) {
+        return file.view(prefix + name, shape, copy);
+    };
     BertEncoder encoder;
     encoder.config_ = config;
     encoder.vocabulary_ = vocabulary;
-    encoder.wordEmbeddings_ = take("embeddings.word_embeddings.weight", {static_cast<std::int64_t>(vocabulary), h});
+    const Tensor::Shape wordShape{static_cast<std::int64_t>(vocabulary), h};
     if (precision == Precision::half) {
-        encoder.wordHalves_ = HalfBuffer(encoder.wordEmbeddings_.size(), false);
-        narrowToHalves(encoder.wordEmbeddings_.data(), encoder.wordHalves_.data(), encoder.wordEmbeddings_.size());
-        encoder.wordEmbeddings_ = Tensor();
+        const std::span<const float> words = view("embeddings.word_embeddings.weight", wordShape);
+        encoder.wordHalves_ = HalfBuffer(words.size(), false);
+        narrowToHalves(words.data(), encoder.wordHalves_.data(), words.size());
+        copy = Tensor();
+    } else {
+        encoder.wordEmbeddings_ = take("embeddings.word_embeddings.weight", wordShape);
     }
     encoder.positionEmbeddings_ =
         take("embeddings.position_embeddings.weight", {static_cast<std::int64_t>(config.positions), h});
@@ -98,7 +106,10 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
     const auto dense = [&](const std::string& name, std::size_t in, std::size_t out) {
         const auto i = static_cast<std::int64_t>(in);
         const auto o = static_cast<std::int64_t>(out);
-        return DenseLayer(take(name + ".weight", {o, i}), take(name + ".bias", {o}), precision);
+        const Tensor bias = take(name + ".bias", {o});
+        DenseLayer layer(view(name + ".weight", {o, i}).data(), bias.data(), in, out, precision);
+        copy = Tensor();
+        return layer;
     };
     encoder.embeddingNorm_ = norm("embeddings.LayerNorm");
     for (std::size_t index = 0; index < config.layers; ++index) {
@@ -106,22 +117,19 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
         Layer layer;
         {
             // The three projections stacked, so that one pass over the rows makes queries, keys and values;
-            // each read (and checked against the file) before the stack is made.
-            std::vector<Tensor> parts;
-            for (const char* which : {"query", "key", "value"}) {
-                const std::string name = layerName + "attention.self." + which;
-                parts.push_back(take(name + ".weight", {h, h}));
-                parts.push_back(take(name + ".bias", {h}));
-            }
+            // each read (and checked against the file) as it is stacked.
             Tensor weights({3 * h, h});
             Tensor biases({3 * h});
-            for (std::size_t part = 0; part < 3; ++part) {
-                const Tensor& w = parts[2 * part];
-                const Tensor& b = parts[2 * part + 1];
+            std::size_t part = 0;
+            for (const char* which : {"query", "key", "value"}) {
+                const std::string name = layerName + "attention.self." + which;
+                const std::span<const float> w = view(name + ".weight", {h, h});
+                const Tensor b = take(name + ".bias", {h});
                 std::memcpy(weights.data() + part * w.size(), w.data(), w.size() * sizeof(float));
                 std::memcpy(biases.data() + part * b.size(), b.data(), b.size() * sizeof(float));
+                ++part;
             }
-            parts.clear();
+            copy = Tensor();
             layer.queryKeyValue = DenseLayer(weights, biases, precision);
         }
         layer.attentionOutput = dense(layerName + "attention.output.dense", config.hidden, config.hidden);

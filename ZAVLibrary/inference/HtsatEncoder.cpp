@@ -114,10 +114,18 @@ HtsatConfig HtsatConfig::read(const nlohmann::json& audioConfig, const std::file
 HtsatEncoder HtsatEncoder::load(const SafetensorsFile& file, const HtsatConfig& config, const std::string& prefix,
                                 Precision precision) {
     const auto take = [&](const std::string& name, const Tensor::Shape& shape) { return file.read(prefix + name, shape); };
+    // The weights that are packed are read in place, not copied first.
+    Tensor copy;
+    const auto view = [&](const std::string& name, const Tensor::Shape& shape) {
+        return file.view(prefix + name, shape, copy);
+    };
     const auto dense = [&](const std::string& name, std::size_t in, std::size_t out, bool bias = true) {
         const auto i = static_cast<std::int64_t>(in);
         const auto o = static_cast<std::int64_t>(out);
-        return DenseLayer(take(name + ".weight", {o, i}), bias ? take(name + ".bias", {o}) : Tensor(), precision);
+        const Tensor biases = bias ? take(name + ".bias", {o}) : Tensor();
+        DenseLayer layer(view(name + ".weight", {o, i}).data(), bias ? biases.data() : nullptr, in, out, precision);
+        copy = Tensor();
+        return layer;
     };
     const auto norm = [&](const std::string& name, std::size_t width, float epsilon) {
         const auto w = static_cast<std::int64_t>(width);
@@ -168,7 +176,7 @@ HtsatEncoder HtsatEncoder::load(const SafetensorsFile& file, const HtsatConfig& 
             Tensor biases({3 * w});
             std::size_t part = 0;
             for (const char* which : {"query", "key", "value"}) {
-                const Tensor weight = take(name + "attention.self." + which + ".weight", {w, w});
+                const std::span<const float> weight = view(name + "attention.self." + which + ".weight", {w, w});
                 const Tensor bias = take(name + "attention.self." + which + ".bias", {w});
                 std::memcpy(weights.data() + part * weight.size(), weight.data(), weight.size() * sizeof(float));
                 std::memcpy(biases.data() + part * bias.size(), bias.data(), bias.size() * sizeof(float));

@@ -207,6 +207,26 @@ Tensor SafetensorsFile::read(std::string_view name, const Tensor::Shape& shape) 
     return read(name);
 }
 
+std::span<const float> SafetensorsFile::view(std::string_view name, const Tensor::Shape& shape, Tensor& copy) const {
+    const Entry* entry = find(name);
+    if (entry == nullptr || entry->shape != shape || entry->dtype != "F32") {
+        copy = read(name, shape);
+        return copy.values();
+    }
+    const std::uint8_t* source = mapping_->data + dataStart_ + entry->begin;
+    if (reinterpret_cast<std::uintptr_t>(source) % alignof(float) != 0) {
+        copy = read(name, shape);
+        return copy.values();
+    }
+    const std::span<const float> values(reinterpret_cast<const float*>(source), Tensor::count(shape));
+    for (const float value : values) {
+        if (!std::isfinite(value)) {
+            throw ModelError(damagedSentence("the tensor " + std::string(name) + " holds a value that is not a number"));
+        }
+    }
+    return values;
+}
+
 Tensor SafetensorsFile::read(std::string_view name) const {
     const Entry* entry = find(name);
     if (entry == nullptr) {
