@@ -22,6 +22,8 @@ constexpr std::size_t kWidePanel = 2 * kPanel;
 constexpr std::size_t kBlockRows = 6;
 constexpr std::size_t kWideBlockRows = 12;
 constexpr std::size_t kChunkRows = 192;
+// Chunks of at least this many blocks of rows widen a half-precision panel once for all of them.
+constexpr std::size_t kWidenedBlocks = 4;
 
 // The AVX-512 and AVX2 kernels exist on x86 only; elsewhere the layers pack narrow panels and take the
 // portable kernel.
@@ -216,6 +218,43 @@ void blockPortableHalves(std::size_t rows, const float* in, std::size_t inStride
     }
 }
 
+// One block of rows over a single-precision panel, on the widest path the layer packed for and the
+// processor runs.
+void blockSingle(bool wide, std::size_t rows, const float* in, std::size_t inStride, const float* panel,
+                 std::size_t inputs, const float* bias, float* out, std::size_t outStride, std::size_t columns) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide) {
+        blockAvx512(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        return;
+    }
+    if (hasVectorUnits()) {
+        blockAvx2(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        return;
+    }
+#else
+    static_cast<void>(wide);
+#endif
+    blockPortable(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+}
+
+// The same over a half-precision panel, widened as it is read.
+void blockHalf(bool wide, std::size_t rows, const float* in, std::size_t inStride, const std::uint16_t* panel,
+               std::size_t inputs, const float* bias, float* out, std::size_t outStride, std::size_t columns) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide) {
+        blockAvx512(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        return;
+    }
+    if (hasHalfConversion()) {
+        blockAvx2(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        return;
+    }
+#else
+    static_cast<void>(wide);
+#endif
+    blockPortableHalves(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+}
+
 } // namespace
 
 DenseLayer::DenseLayer(const Tensor& weight, const Tensor& bias, Precision precision) {
@@ -273,37 +312,37 @@ void DenseLayer::apply(const float* in, std::size_t inStride, std::size_t rows, 
     const std::size_t panels = (outputs_ + width - 1) / width;
     const bool wide = width == kWidePanel;
     const bool half = precision_ == Precision::half;
-#if defined(__x86_64__) || defined(__i386__)
-    const bool vector = half ? hasHalfConversion() : hasVectorUnits();
-#endif
     const std::size_t blockRows = wide ? kWideBlockRows : kBlockRows;
+    // A half-precision panel that many blocks of rows read is widened once per chunk into the thread's
+    // scratch (in its core's cache) and read as single precision, so that the conversions are not repeated
+    // block after block; a chunk of a few blocks (a text's tokens) converts as it reads.
+    const std::size_t panelSize = inputs_ * width;
+    thread_local FloatBuffer scratch;
     for (std::size_t chunk = 0; chunk < rows; chunk += kChunkRows) {
         const std::size_t chunkEnd = std::min(rows, chunk + kChunkRows);
+        const bool widen = half && (chunkEnd - chunk + blockRows - 1) / blockRows >= kWidenedBlocks;
+        if (widen) {
+            scratch.resize(panelSize);
+        }
         for (std::size_t p = 0; p < panels; ++p) {
-            const std::size_t panelStart = p * inputs_ * width;
-            const float* panel = half ? nullptr : packed_.data() + panelStart;
-            const std::uint16_t* halfPanel = half ? halves_.data() + panelStart : nullptr;
+            const float* panel = half ? nullptr : packed_.data() + p * panelSize;
+            const std::uint16_t* halfPanel = nullptr;
+            if (widen) {
+                widenHalves(halves_.data() + p * panelSize, scratch.data(), panelSize);
+                panel = scratch.data();
+            } else if (half) {
+                halfPanel = halves_.data() + p * panelSize;
+            }
             const float* bias = bias_.data() + p * width;
             const std::size_t columns = std::min(width, outputs_ - p * width);
             for (std::size_t r = chunk; r < chunkEnd; r += blockRows) {
                 const std::size_t count = std::min(blockRows, chunkEnd - r);
                 const float* from = in + r * inStride;
                 float* to = out + r * outStride + p * width;
-#if defined(__x86_64__) || defined(__i386__)
-                if (wide && half) {
-                    blockAvx512(count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns);
-                } else if (wide) {
-                    blockAvx512(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
-                } else if (vector && half) {
-                    blockAvx2(count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns);
-                } else if (vector) {
-                    blockAvx2(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
-                } else
-#endif
-                    if (half) {
-                    blockPortableHalves(count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns);
+                if (halfPanel != nullptr) {
+                    blockHalf(wide, count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns);
                 } else {
-                    blockPortable(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
+                    blockSingle(wide, count, from, inStride, panel, inputs_, bias, to, outStride, columns);
                 }
             }
         }

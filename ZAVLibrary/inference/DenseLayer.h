@@ -16,8 +16,9 @@ enum class Activation { none, gelu };
 // product streams every weight once per block of rows and never repacks. The kernel is our own (AVX-512,
 // else AVX2 with FMA, else a portable loop, chosen by the processor); a call runs on the calling thread
 // alone, so any number of threads may share one layer. In half precision the panels hold binary16 weights
-// that the kernel widens as it reads them (F16C, or value by value on the portable path): half the memory
-// and half the bytes streamed, the sums still in single precision. The bias stays in single precision.
+// (F16C widens them, or the portable path value by value): for a few rows the kernel widens as it reads,
+// for many a panel is widened once into the thread's scratch for all of them. Half the memory and, for a
+// few rows, half the bytes streamed; the sums and the bias stay in single precision.
 class DenseLayer {
 public:
     DenseLayer() = default;

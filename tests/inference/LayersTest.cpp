@@ -56,7 +56,8 @@ void expectClose(const std::vector<float>& mine, const nlohmann::json& theirs, d
 // Each layer kind against PyTorch on seeded random inputs, in shapes that reach every edge of the kernels:
 // single rows, rows past a block of the kernel, outputs past a panel, inputs of odd width; on every path
 // this processor runs (AVX-512, AVX2, portable). A dense layer in half precision gives, on each path, the
-// single-precision layer's outputs over its weights rounded to halves, and so stays near PyTorch's.
+// single-precision layer's outputs over its weights rounded to halves, and so stays near PyTorch's: with
+// few rows (the kernels that widen as they read) and many (a panel widened once for them all).
 TEST(InferenceLayers, eachLayerKindAgreesWithPyTorchOnEveryPath) {
     std::mt19937 random(11);
     nlohmann::json request;
