@@ -117,20 +117,19 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
         Layer layer;
         {
             // The three projections stacked, so that one pass over the rows makes queries, keys and values;
-            // each read (and checked against the file) as it is stacked.
-            Tensor weights({3 * h, h});
+            // each read in place (and checked against the file) and packed from there.
+            Tensor copies[3];
+            const float* weights[3];
             Tensor biases({3 * h});
             std::size_t part = 0;
             for (const char* which : {"query", "key", "value"}) {
                 const std::string name = layerName + "attention.self." + which;
-                const std::span<const float> w = view(name + ".weight", {h, h});
+                weights[part] = file.view(prefix + name + ".weight", {h, h}, copies[part]).data();
                 const Tensor b = take(name + ".bias", {h});
-                std::memcpy(weights.data() + part * w.size(), w.data(), w.size() * sizeof(float));
                 std::memcpy(biases.data() + part * b.size(), b.data(), b.size() * sizeof(float));
                 ++part;
             }
-            copy = Tensor();
-            layer.queryKeyValue = DenseLayer(weights, biases, precision);
+            layer.queryKeyValue = DenseLayer(weights, config.hidden, biases.data(), config.hidden, precision);
         }
         layer.attentionOutput = dense(layerName + "attention.output.dense", config.hidden, config.hidden);
         layer.attentionNorm = norm(layerName + "attention.output.LayerNorm");

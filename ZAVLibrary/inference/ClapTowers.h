@@ -14,9 +14,9 @@
 // The two towers of a CLAP model (contrastive language-audio pretraining) in the model hub's layout: a
 // folder with config.json (a "clap" configuration with its "audio_config" and "text_config") and
 // model.safetensors. Each tower loads on its own, so that a process holds only the one it uses. By default
-// a tower keeps its encoder's dense weights (and the text tower its word table) in half precision, which
-// halves the pair's memory and keeps its embeddings within a cosine of 0.9999 of single precision's; the
-// projections and the pooler, small and last, stay in single precision.
+// the text tower keeps its encoder's dense weights and its word table in half precision, the audio tower
+// its last stage's (see HtsatEncoder::load): half the pair's memory, the embeddings within a cosine of
+// 0.9999 of single precision's. The projections and the pooler, small and last, stay in single precision.
 namespace zav::inference {
 
 // CLAP's projection into the shared space: a dense layer, ReLU, a dense layer.

@@ -267,10 +267,15 @@ DenseLayer::DenseLayer(const Tensor& weight, const Tensor& bias, Precision preci
 
 DenseLayer::DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs,
                        Precision precision)
+    : DenseLayer(std::span<const float* const>(&weight, 1), outputs, bias, inputs, precision) {}
+
+DenseLayer::DenseLayer(std::span<const float* const> parts, std::size_t partOutputs, const float* bias,
+                       std::size_t inputs, Precision precision)
     : inputs_(inputs)
-    , outputs_(outputs)
+    , outputs_(parts.size() * partOutputs)
     , panelWidth_(hasWideVectorUnits() ? kWidePanel : kPanel)
     , precision_(precision) {
+    const std::size_t outputs = outputs_;
     const std::size_t width = panelWidth_;
     const std::size_t panels = (outputs + width - 1) / width;
     bias_ = FloatBuffer(panels * width, true);
@@ -293,12 +298,12 @@ DenseLayer::DenseLayer(const float* weight, const float* bias, std::size_t input
         halves_ = HalfBuffer(panels * inputs * width, true);
         std::vector<std::uint16_t> narrowed(inputs);
         pack(halves_.data(), [&](std::size_t o) {
-            narrowToHalves(weight + o * inputs, narrowed.data(), inputs);
+            narrowToHalves(parts[o / partOutputs] + (o % partOutputs) * inputs, narrowed.data(), inputs);
             return narrowed.data();
         });
     } else {
         packed_ = FloatBuffer(panels * inputs * width, true);
-        pack(packed_.data(), [&](std::size_t o) { return weight + o * inputs; });
+        pack(packed_.data(), [&](std::size_t o) { return parts[o / partOutputs] + (o % partOutputs) * inputs; });
     }
 }
 

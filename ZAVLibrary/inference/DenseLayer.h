@@ -4,6 +4,7 @@
 #include "inference/Tensor.h"
 
 #include <cstddef>
+#include <span>
 
 namespace zav::inference {
 
@@ -26,6 +27,10 @@ public:
     // Throws std::invalid_argument when the shapes do not agree.
     DenseLayer(const Tensor& weight, const Tensor& bias, Precision precision = Precision::single);
     DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs,
+               Precision precision = Precision::single);
+    // Several layers over the same inputs as one, their outputs side by side: `parts` weights of
+    // [partOutputs, inputs] each, `bias` of [parts × partOutputs] or none. Packed straight from the parts.
+    DenseLayer(std::span<const float* const> parts, std::size_t partOutputs, const float* bias, std::size_t inputs,
                Precision precision = Precision::single);
 
     // out[rows × outputs] = activation(in[rows × inputs] · Wᵀ + b); rows contiguous, `in` and `out` apart.
