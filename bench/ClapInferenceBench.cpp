@@ -3,10 +3,12 @@
 // where the hub serves no pair one is made (tests/search/helpers/clap_reference.py make --full). A report,
 // not a timed test.
 //
-//   ClapInferenceBench [--model <folder>]
-//       the weights' resident memory of each tower; an audio window (the front end, then the tower) and a
+//   ClapInferenceBench [--model <folder>] [--precision half|single]
+//       the weights' resident memory of each tower (loaded as the program loads them, their big weights in
+//       half precision, or all in single precision); an audio window (the front end, then the tower) and a
 //       text's vector on one thread, in thread processor time, the best of three rounds; then the same
-//       through bench/helpers/clap_timing.py (PyTorch, one thread).
+//       through bench/helpers/clap_timing.py (PyTorch, one thread), and the lowest cosine between its
+//       embeddings and ours.
 //   ClapInferenceBench --first-pass <count> [--model <folder>]
 //       the sound index's first analysis over <count> sound files it makes (0.5 to 25 seconds, 44.1 and
 //       48 kHz, mono and stereo) on the shared pool: files per second.
@@ -143,14 +145,32 @@ std::vector<std::string> benchTexts() {
             "wind howling",       "metal clang"};
 }
 
-int runComparison(const fs::path& folder) {
+double lowestCosine(const std::vector<std::vector<float>>& mine, const nlohmann::json& theirs) {
+    double lowest = 1;
+    for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
+        const auto other = theirs[i].get<std::vector<double>>();
+        double dot = 0, a = 0, b = 0;
+        for (std::size_t k = 0; k < mine[i].size() && k < other.size(); ++k) {
+            dot += mine[i][k] * other[k];
+            a += static_cast<double>(mine[i][k]) * mine[i][k];
+            b += other[k] * other[k];
+        }
+        lowest = std::min(lowest, dot / std::sqrt(a * b));
+    }
+    return lowest;
+}
+
+int runComparison(const fs::path& folder, inference::Precision precision) {
     std::printf("cores allowed: %s; load average at the start: %s\n", allowedCores().c_str(), loadAverage().c_str());
+    std::printf("weights: %s\n", precision == inference::Precision::half
+                                     ? "the encoders' in half precision (as the program loads them)"
+                                     : "all in single precision");
     const ClapHubFolder hub = ClapHubFolder::read(folder);
     const NativeCLAPFrontend frontend(hub.filterBank());
     const double start = residentMegabytes();
-    const auto audio = inference::ClapAudioTower::load(folder);
+    const auto audio = inference::ClapAudioTower::load(folder, precision);
     const double withAudio = residentMegabytes();
-    const auto text = inference::ClapTextTower::load(folder);
+    const auto text = inference::ClapTextTower::load(folder, precision);
     const double withBoth = residentMegabytes();
     std::printf("resident weights: audio tower %.0f MB (%.0f MB held), text tower %.0f MB (%.0f MB held), both %.0f MB\n",
                 withAudio - start, static_cast<double>(audio.bytes()) / 1048576.0, withBoth - withAudio,
@@ -179,15 +199,21 @@ int runComparison(const fs::path& folder) {
     std::printf("an audio window on one thread: front end %.1f ms, tower %.1f ms, together %.1f ms\n", frontendBest,
                 towerBest, frontendBest + towerBest);
 
+    std::vector<std::vector<float>> audioVectors;
+    for (const auto& window : features) {
+        audioVectors.push_back(audio.embed(window));
+    }
     NativeCLAPTokenizer tokenizer(folder);
     const std::vector<std::string> texts = benchTexts();
+    std::vector<std::vector<float>> textVectors;
     double textBest = 1e9;
     for (int round = 0; round < 3; ++round) {
+        textVectors.clear();
         const double spent = threadSeconds();
         for (const std::string& line : texts) {
             const auto [ids, mask] = tokenizer.encode(line);
             const auto length = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), 1));
-            static_cast<void>(text.embed(std::span(ids).first(length)));
+            textVectors.push_back(text.embed(std::span(ids).first(length)));
         }
         textBest = std::min(textBest, (threadSeconds() - spent) / static_cast<double>(texts.size()) * 1000);
     }
@@ -198,6 +224,7 @@ int runComparison(const fs::path& folder) {
     ChildProcessOptions options;
     options.captureStandardOutput = true;
     options.captureStandardError = true;
+    options.captureLimit = std::size_t{64} << 20; // the embeddings come back too
     options.standardInput = request.dump();
     const fs::path script = fs::path(ZAV_SOURCE_DIR) / "bench/helpers/clap_timing.py";
     const auto result = runChildProcess("/usr/bin/env", {python(), script.string()}, options, ChildProcess::Seconds(3600));
@@ -208,6 +235,8 @@ int runComparison(const fs::path& folder) {
         std::printf("PyTorch on one thread: an audio window's tower %.1f ms, a text's vector %.2f ms; resident after both ran %.0f MB more than before loading\n",
                     theirs["torch_audio_window_ms"].get<double>(), theirs["torch_text_ms"].get<double>(),
                     theirs["torch_weights_mb"].get<double>());
+        std::printf("lowest cosine against PyTorch: audio windows %.7f, texts %.7f\n",
+                    lowestCosine(audioVectors, theirs["audio_vectors"]), lowestCosine(textVectors, theirs["text_vectors"]));
     }
     std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
@@ -265,17 +294,21 @@ int runFirstPass(std::size_t count, const fs::path& folder) {
 int main(int argc, char** argv) {
     std::optional<fs::path> chosen;
     std::optional<std::size_t> firstPass;
+    auto precision = inference::Precision::half;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--model" && i + 1 < argc) {
             chosen = argv[++i];
+        } else if (argument == "--precision" && i + 1 < argc && (std::string(argv[i + 1]) == "half" ||
+                                                                   std::string(argv[i + 1]) == "single")) {
+            precision = std::string(argv[++i]) == "half" ? inference::Precision::half : inference::Precision::single;
         } else if (argument == "--first-pass" && i + 1 < argc) {
             firstPass = std::stoul(argv[++i]);
         } else {
-            std::cerr << "usage: ClapInferenceBench [--model <folder>] [--first-pass <count>]\n";
+            std::cerr << "usage: ClapInferenceBench [--model <folder>] [--precision half|single] [--first-pass <count>]\n";
             return 2;
         }
     }
     const fs::path folder = modelFolder(chosen);
-    return firstPass ? runFirstPass(*firstPass, folder) : runComparison(folder);
+    return firstPass ? runFirstPass(*firstPass, folder) : runComparison(folder, precision);
 }

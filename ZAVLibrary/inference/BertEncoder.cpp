@@ -62,7 +62,8 @@ BertConfig BertConfig::read(const std::filesystem::path& configFile) {
     return result;
 }
 
-BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& config, std::size_t vocabulary) {
+BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& config, std::size_t vocabulary,
+                              Precision precision) {
     const auto h = static_cast<std::int64_t>(config.hidden);
     std::string prefix;
     for (const char* candidate : {"", "bert.", "roberta.", "text_model."}) {
@@ -74,10 +75,23 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
     const auto take = [&](const std::string& name, const Tensor::Shape& shape) {
         return file.read(prefix + name, shape);
     };
+    // The weights that are packed or narrowed are read in place, not copied first.
+    Tensor copy;
+    const auto view = [&](const std::string& name, const Tensor::Shape& shape) {
+        return file.view(prefix + name, shape, copy);
+    };
     BertEncoder encoder;
     encoder.config_ = config;
     encoder.vocabulary_ = vocabulary;
-    encoder.wordEmbeddings_ = take("embeddings.word_embeddings.weight", {static_cast<std::int64_t>(vocabulary), h});
+    const Tensor::Shape wordShape{static_cast<std::int64_t>(vocabulary), h};
+    if (precision == Precision::half) {
+        const std::span<const float> words = view("embeddings.word_embeddings.weight", wordShape);
+        encoder.wordHalves_ = HalfBuffer(words.size(), false);
+        narrowToHalves(words.data(), encoder.wordHalves_.data(), words.size());
+        copy = Tensor();
+    } else {
+        encoder.wordEmbeddings_ = take("embeddings.word_embeddings.weight", wordShape);
+    }
     encoder.positionEmbeddings_ =
         take("embeddings.position_embeddings.weight", {static_cast<std::int64_t>(config.positions), h});
     // Models of one segment may keep a single type row; the first row is the one every text uses.
@@ -92,7 +106,10 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
     const auto dense = [&](const std::string& name, std::size_t in, std::size_t out) {
         const auto i = static_cast<std::int64_t>(in);
         const auto o = static_cast<std::int64_t>(out);
-        return DenseLayer(take(name + ".weight", {o, i}), take(name + ".bias", {o}));
+        const Tensor bias = take(name + ".bias", {o});
+        DenseLayer layer(view(name + ".weight", {o, i}).data(), bias.data(), in, out, precision);
+        copy = Tensor();
+        return layer;
     };
     encoder.embeddingNorm_ = norm("embeddings.LayerNorm");
     for (std::size_t index = 0; index < config.layers; ++index) {
@@ -100,23 +117,19 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
         Layer layer;
         {
             // The three projections stacked, so that one pass over the rows makes queries, keys and values;
-            // each read (and checked against the file) before the stack is made.
-            std::vector<Tensor> parts;
+            // each read in place (and checked against the file) and packed from there.
+            Tensor copies[3];
+            const float* weights[3];
+            Tensor biases({3 * h});
+            std::size_t part = 0;
             for (const char* which : {"query", "key", "value"}) {
                 const std::string name = layerName + "attention.self." + which;
-                parts.push_back(take(name + ".weight", {h, h}));
-                parts.push_back(take(name + ".bias", {h}));
-            }
-            Tensor weights({3 * h, h});
-            Tensor biases({3 * h});
-            for (std::size_t part = 0; part < 3; ++part) {
-                const Tensor& w = parts[2 * part];
-                const Tensor& b = parts[2 * part + 1];
-                std::memcpy(weights.data() + part * w.size(), w.data(), w.size() * sizeof(float));
+                weights[part] = file.view(prefix + name + ".weight", {h, h}, copies[part]).data();
+                const Tensor b = take(name + ".bias", {h});
                 std::memcpy(biases.data() + part * b.size(), b.data(), b.size() * sizeof(float));
+                ++part;
             }
-            parts.clear();
-            layer.queryKeyValue = DenseLayer(weights, biases);
+            layer.queryKeyValue = DenseLayer(weights, config.hidden, biases.data(), config.hidden, precision);
         }
         layer.attentionOutput = dense(layerName + "attention.output.dense", config.hidden, config.hidden);
         layer.attentionNorm = norm(layerName + "attention.output.LayerNorm");
@@ -130,7 +143,7 @@ BertEncoder BertEncoder::load(const SafetensorsFile& file, const BertConfig& con
 
 std::size_t BertEncoder::bytes() const {
     std::size_t total = (wordEmbeddings_.size() + positionEmbeddings_.size() + typeEmbedding_.size()) * sizeof(float) +
-                        embeddingNorm_.bytes();
+                        wordHalves_.size() * sizeof(std::uint16_t) + embeddingNorm_.bytes();
     for (const Layer& layer : layers_) {
         total += layer.queryKeyValue.bytes() + layer.attentionOutput.bytes() + layer.attentionNorm.bytes() +
                  layer.intermediate.bytes() + layer.output.bytes() + layer.outputNorm.bytes();
@@ -156,10 +169,18 @@ Tensor BertEncoder::encode(std::span<const std::vector<std::int32_t>> sequences)
         tokens += ids.size();
     }
     Tensor x({static_cast<std::int64_t>(tokens), static_cast<std::int64_t>(h)});
+    const bool halfWords = !wordHalves_.empty();
+    std::vector<float> widened(halfWords ? h : 0);
     std::size_t row = 0;
     for (const std::vector<std::int32_t>& ids : sequences) {
         for (std::size_t t = 0; t < ids.size(); ++t, ++row) {
-            const float* word = wordEmbeddings_.data() + static_cast<std::size_t>(ids[t]) * h;
+            const std::size_t at = static_cast<std::size_t>(ids[t]) * h;
+            const float* word = widened.data();
+            if (halfWords) {
+                widenHalves(wordHalves_.data() + at, widened.data(), h);
+            } else {
+                word = wordEmbeddings_.data() + at;
+            }
             const float* position = positionEmbeddings_.data() + (t + config_.positionOffset) * h;
             const float* type = typeEmbedding_.data();
             float* out = x.data() + row * h;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inference/DenseLayer.h"
+#include "inference/HalfPrecision.h"
 #include "inference/LayerNorm.h"
 #include "inference/Safetensors.h"
 #include "inference/Tensor.h"
@@ -39,8 +40,11 @@ class BertEncoder {
 public:
     // The weights of `file` for `config`, named as the model hub serves them ("embeddings.…",
     // "encoder.layer.N.…", with or without a "bert.", "roberta." or "text_model." prefix), for a vocabulary of
-    // `vocabulary` tokens. Throws ModelError naming the file when a tensor is missing or of another shape.
-    static BertEncoder load(const SafetensorsFile& file, const BertConfig& config, std::size_t vocabulary);
+    // `vocabulary` tokens. In half precision the layers' dense weights and the word table are kept as
+    // binary16 (the norms, positions and biases stay single). Throws ModelError naming the file when a
+    // tensor is missing or of another shape.
+    static BertEncoder load(const SafetensorsFile& file, const BertConfig& config, std::size_t vocabulary,
+                            Precision precision = Precision::single);
 
     // The last layer's states of every token, the sequences stacked [Σ lengths × hidden]. Ids must be
     // below the vocabulary and a sequence at most the positions (less the offset) long: otherwise
@@ -66,7 +70,8 @@ private:
 
     BertConfig config_;
     std::size_t vocabulary_ = 0;
-    Tensor wordEmbeddings_;     // [vocabulary × hidden]
+    Tensor wordEmbeddings_;     // [vocabulary × hidden], or
+    HalfBuffer wordHalves_;     // the same in half precision, widened row by row as a text reads it
     Tensor positionEmbeddings_; // [positions × hidden]
     Tensor typeEmbedding_;      // [hidden], the first segment's
     LayerNorm embeddingNorm_;

@@ -73,11 +73,11 @@ std::vector<float> ClapProjection::apply(std::span<const float> input) const {
     return out;
 }
 
-ClapAudioTower ClapAudioTower::load(const std::filesystem::path& folder) {
+ClapAudioTower ClapAudioTower::load(const std::filesystem::path& folder, Precision precision) {
     const ClapFiles files = openClap(folder);
     const HtsatConfig config = HtsatConfig::read(section(files, "audio_config"), files.configFile);
     ClapAudioTower tower;
-    tower.encoder_ = HtsatEncoder::load(files.weights, config, "audio_model.audio_encoder.");
+    tower.encoder_ = HtsatEncoder::load(files.weights, config, "audio_model.audio_encoder.", precision);
     tower.projection_ = loadProjection(files, "audio_projection", config.width());
     return tower;
 }
@@ -86,7 +86,7 @@ std::vector<float> ClapAudioTower::embed(std::span<const float> features) const 
     return projection_.apply(encoder_.encode(features));
 }
 
-ClapTextTower ClapTextTower::load(const std::filesystem::path& folder) {
+ClapTextTower ClapTextTower::load(const std::filesystem::path& folder, Precision precision) {
     const ClapFiles files = openClap(folder);
     const nlohmann::json& text = section(files, "text_config");
     const auto unsupported = [&](const std::string& what) {
@@ -118,7 +118,7 @@ ClapTextTower ClapTextTower::load(const std::filesystem::path& folder) {
     }
     const auto vocabulary = static_cast<std::size_t>(positiveConfigNumber(text, "vocab_size", files.configFile));
     ClapTextTower tower;
-    tower.encoder_ = BertEncoder::load(files.weights, config, vocabulary);
+    tower.encoder_ = BertEncoder::load(files.weights, config, vocabulary, precision);
     const auto h = static_cast<std::int64_t>(config.hidden);
     tower.pooler_ = DenseLayer(files.weights.read("text_model.pooler.dense.weight", {h, h}),
                                files.weights.read("text_model.pooler.dense.bias", {h}));

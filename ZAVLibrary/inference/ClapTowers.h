@@ -13,7 +13,10 @@
 
 // The two towers of a CLAP model (contrastive language-audio pretraining) in the model hub's layout: a
 // folder with config.json (a "clap" configuration with its "audio_config" and "text_config") and
-// model.safetensors. Each tower loads on its own, so that a process holds only the one it uses.
+// model.safetensors. Each tower loads on its own, so that a process holds only the one it uses. By default
+// the text tower keeps its encoder's dense weights and its word table in half precision, the audio tower
+// its last stage's (see HtsatEncoder::load): half the pair's memory, the embeddings within a cosine of
+// 0.9999 of single precision's. The projections and the pooler, small and last, stay in single precision.
 namespace zav::inference {
 
 // CLAP's projection into the shared space: a dense layer, ReLU, a dense layer.
@@ -36,7 +39,7 @@ class ClapAudioTower {
 public:
     // Throws ModelError naming the file at fault when a file is missing, damaged or of a kind this runtime
     // does not run.
-    static ClapAudioTower load(const std::filesystem::path& folder);
+    static ClapAudioTower load(const std::filesystem::path& folder, Precision precision = Precision::half);
 
     // The unit-length embedding of one window's log-mel features (frames × mel bins, frame after frame).
     // Any thread, also several at once.
@@ -55,7 +58,7 @@ private:
 // projection.
 class ClapTextTower {
 public:
-    static ClapTextTower load(const std::filesystem::path& folder);
+    static ClapTextTower load(const std::filesystem::path& folder, Precision precision = Precision::half);
 
     // The unit-length embedding of a text's token ids, start and end ids included, padding left out (the
     // padding is masked out of attention, so it changes nothing of the first token's state). Throws

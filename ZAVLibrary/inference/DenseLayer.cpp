@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 #include <stdexcept>
+#include <vector>
 
 namespace zav::inference {
 namespace {
@@ -21,17 +22,36 @@ constexpr std::size_t kWidePanel = 2 * kPanel;
 constexpr std::size_t kBlockRows = 6;
 constexpr std::size_t kWideBlockRows = 12;
 constexpr std::size_t kChunkRows = 192;
+// Chunks of at least this many blocks of rows widen a half-precision panel once for all of them.
+constexpr std::size_t kWidenedBlocks = 4;
 
 // The AVX-512 and AVX2 kernels exist on x86 only; elsewhere the layers pack narrow panels and take the
 // portable kernel.
 #if defined(__x86_64__) || defined(__i386__)
 
-#define ZAV_AVX2 __attribute__((target("avx2,fma")))
+// F16C comes with the AVX2 kernels' target so that one template serves both weight types; the kernels of
+// half-precision panels run only where the processor has it (hasHalfConversion).
+#define ZAV_AVX2_F16C __attribute__((target("avx2,fma,f16c")))
 #define ZAV_AVX512 __attribute__((target("avx512f")))
 
+// Sixteen weights of a panel in single precision, as they are kept or widened from binary16.
+ZAV_AVX512 inline __m512 loadSixteen(const float* weights) {
+    return _mm512_load_ps(weights);
+}
+ZAV_AVX512 inline __m512 loadSixteen(const std::uint16_t* weights) {
+    // The zero-masked form with every lane chosen: GCC 12 warns of the plain form's undefined source.
+    return _mm512_maskz_cvtph_ps(0xFFFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(weights)));
+}
+ZAV_AVX2_F16C inline __m256 loadEight(const float* weights) {
+    return _mm256_load_ps(weights);
+}
+ZAV_AVX2_F16C inline __m256 loadEight(const std::uint16_t* weights) {
+    return _mm256_cvtph_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(weights)));
+}
+
 // out[rows × columns] (rows ≤ kWideBlockRows, columns ≤ 32) of one wide panel, as panelBlockAvx2.
-template <std::size_t Rows>
-ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const float* panel, std::size_t inputs,
+template <std::size_t Rows, class Weight>
+ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const Weight* panel, std::size_t inputs,
                                  const float* bias, float* out, std::size_t outStride, std::size_t columns) {
     __m512 sums[Rows][2];
     const __m512 bias0 = _mm512_load_ps(bias);
@@ -42,8 +62,8 @@ ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const fl
         sums[r][1] = bias1;
     }
     for (std::size_t k = 0; k < inputs; ++k) {
-        const __m512 w0 = _mm512_load_ps(panel + k * kWidePanel);
-        const __m512 w1 = _mm512_load_ps(panel + k * kWidePanel + 16);
+        const __m512 w0 = loadSixteen(panel + k * kWidePanel);
+        const __m512 w1 = loadSixteen(panel + k * kWidePanel + 16);
 #pragma GCC unroll 16
         for (std::size_t r = 0; r < Rows; ++r) {
             const __m512 x = _mm512_set1_ps(in[r * inStride + k]);
@@ -63,29 +83,30 @@ ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const fl
     }
 }
 
-ZAV_AVX512 void blockAvx512(std::size_t rows, const float* in, std::size_t inStride, const float* panel,
+template <class Weight>
+ZAV_AVX512 void blockAvx512(std::size_t rows, const float* in, std::size_t inStride, const Weight* panel,
                             std::size_t inputs, const float* bias, float* out, std::size_t outStride,
                             std::size_t columns) {
     switch (rows) {
-    case 12: panelBlockAvx512<12>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 11: panelBlockAvx512<11>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 10: panelBlockAvx512<10>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 9: panelBlockAvx512<9>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 8: panelBlockAvx512<8>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 7: panelBlockAvx512<7>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 6: panelBlockAvx512<6>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 5: panelBlockAvx512<5>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 4: panelBlockAvx512<4>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 3: panelBlockAvx512<3>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 2: panelBlockAvx512<2>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    default: panelBlockAvx512<1>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 12: panelBlockAvx512<12, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 11: panelBlockAvx512<11, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 10: panelBlockAvx512<10, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 9: panelBlockAvx512<9, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 8: panelBlockAvx512<8, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 7: panelBlockAvx512<7, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 6: panelBlockAvx512<6, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 5: panelBlockAvx512<5, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 4: panelBlockAvx512<4, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 3: panelBlockAvx512<3, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 2: panelBlockAvx512<2, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    default: panelBlockAvx512<1, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
     }
 }
 
 // out[rows × columns] (rows ≤ kBlockRows, columns ≤ 16) of one panel, from `bias` and the full sum over
 // the inputs.
-template <std::size_t Rows>
-ZAV_AVX2 void panelBlockAvx2(const float* in, std::size_t inStride, const float* panel, std::size_t inputs,
+template <std::size_t Rows, class Weight>
+ZAV_AVX2_F16C void panelBlockAvx2(const float* in, std::size_t inStride, const Weight* panel, std::size_t inputs,
                              const float* bias, float* out, std::size_t outStride, std::size_t columns) {
     __m256 sums[Rows][2];
     const __m256 bias0 = _mm256_load_ps(bias);
@@ -96,8 +117,8 @@ ZAV_AVX2 void panelBlockAvx2(const float* in, std::size_t inStride, const float*
         sums[r][1] = bias1;
     }
     for (std::size_t k = 0; k < inputs; ++k) {
-        const __m256 w0 = _mm256_load_ps(panel + k * kPanel);
-        const __m256 w1 = _mm256_load_ps(panel + k * kPanel + 8);
+        const __m256 w0 = loadEight(panel + k * kPanel);
+        const __m256 w1 = loadEight(panel + k * kPanel + 8);
 #pragma GCC unroll 8
         for (std::size_t r = 0; r < Rows; ++r) {
             const __m256 x = _mm256_broadcast_ss(in + r * inStride + k);
@@ -126,27 +147,28 @@ ZAV_AVX2 void panelBlockAvx2(const float* in, std::size_t inStride, const float*
     }
 }
 
-ZAV_AVX2 void blockAvx2(std::size_t rows, const float* in, std::size_t inStride, const float* panel,
+template <class Weight>
+ZAV_AVX2_F16C void blockAvx2(std::size_t rows, const float* in, std::size_t inStride, const Weight* panel,
                         std::size_t inputs, const float* bias, float* out, std::size_t outStride,
                         std::size_t columns) {
     switch (rows) {
     case 6:
-        panelBlockAvx2<6>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<6, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     case 5:
-        panelBlockAvx2<5>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<5, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     case 4:
-        panelBlockAvx2<4>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<4, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     case 3:
-        panelBlockAvx2<3>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<3, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     case 2:
-        panelBlockAvx2<2>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<2, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     default:
-        panelBlockAvx2<1>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<1, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
         break;
     }
 }
@@ -170,34 +192,118 @@ void blockPortable(std::size_t rows, const float* in, std::size_t inStride, cons
     }
 }
 
+// The portable kernel over a half-precision panel: each input's weights widened once for the whole block
+// of rows, the sums in the same order as blockPortable's.
+void blockPortableHalves(std::size_t rows, const float* in, std::size_t inStride, const std::uint16_t* panel,
+                         std::size_t inputs, const float* bias, float* out, std::size_t outStride,
+                         std::size_t columns) {
+    float sums[kBlockRows][kPanel];
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::copy(bias, bias + kPanel, sums[r]);
+    }
+    float w[kPanel];
+    for (std::size_t k = 0; k < inputs; ++k) {
+        for (std::size_t c = 0; c < kPanel; ++c) {
+            w[c] = widenHalf(panel[k * kPanel + c]);
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            const float x = in[r * inStride + k];
+            for (std::size_t c = 0; c < kPanel; ++c) {
+                sums[r][c] += x * w[c];
+            }
+        }
+    }
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::memcpy(out + r * outStride, sums[r], columns * sizeof(float));
+    }
+}
+
+// One block of rows over a single-precision panel, on the widest path the layer packed for and the
+// processor runs.
+void blockSingle(bool wide, std::size_t rows, const float* in, std::size_t inStride, const float* panel,
+                 std::size_t inputs, const float* bias, float* out, std::size_t outStride, std::size_t columns) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide) {
+        blockAvx512(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        return;
+    }
+    if (hasVectorUnits()) {
+        blockAvx2(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        return;
+    }
+#else
+    static_cast<void>(wide);
+#endif
+    blockPortable(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+}
+
+// The same over a half-precision panel, widened as it is read.
+void blockHalf(bool wide, std::size_t rows, const float* in, std::size_t inStride, const std::uint16_t* panel,
+               std::size_t inputs, const float* bias, float* out, std::size_t outStride, std::size_t columns) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide) {
+        blockAvx512(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        return;
+    }
+    if (hasHalfConversion()) {
+        blockAvx2(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        return;
+    }
+#else
+    static_cast<void>(wide);
+#endif
+    blockPortableHalves(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+}
+
 } // namespace
 
-DenseLayer::DenseLayer(const Tensor& weight, const Tensor& bias) {
+DenseLayer::DenseLayer(const Tensor& weight, const Tensor& bias, Precision precision) {
     if (weight.rank() != 2 || (!bias.empty() && (bias.rank() != 1 || bias.extent(0) != weight.extent(0)))) {
         throw std::invalid_argument("a dense layer's weight is not [outputs, inputs] or its bias not [outputs]");
     }
     *this = DenseLayer(weight.data(), bias.empty() ? nullptr : bias.data(),
-                       static_cast<std::size_t>(weight.extent(1)), static_cast<std::size_t>(weight.extent(0)));
+                       static_cast<std::size_t>(weight.extent(1)), static_cast<std::size_t>(weight.extent(0)), precision);
 }
 
-DenseLayer::DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs)
+DenseLayer::DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs,
+                       Precision precision)
+    : DenseLayer(std::span<const float* const>(&weight, 1), outputs, bias, inputs, precision) {}
+
+DenseLayer::DenseLayer(std::span<const float* const> parts, std::size_t partOutputs, const float* bias,
+                       std::size_t inputs, Precision precision)
     : inputs_(inputs)
-    , outputs_(outputs)
-    , panelWidth_(hasWideVectorUnits() ? kWidePanel : kPanel) {
+    , outputs_(parts.size() * partOutputs)
+    , panelWidth_(hasWideVectorUnits() ? kWidePanel : kPanel)
+    , precision_(precision) {
+    const std::size_t outputs = outputs_;
     const std::size_t width = panelWidth_;
     const std::size_t panels = (outputs + width - 1) / width;
-    packed_ = FloatBuffer(panels * inputs * width, true);
     bias_ = FloatBuffer(panels * width, true);
-    for (std::size_t o = 0; o < outputs; ++o) {
-        float* panel = packed_.data() + (o / width) * inputs * width;
-        const std::size_t lane = o % width;
-        const float* source = weight + o * inputs;
-        for (std::size_t k = 0; k < inputs; ++k) {
-            panel[k * width + lane] = source[k];
+    if (bias != nullptr) {
+        std::copy(bias, bias + outputs, bias_.data());
+    }
+    // Output o's weights go to lane o % width of its panel, input after input.
+    const auto pack = [&](auto* packed, auto&& row) {
+        for (std::size_t o = 0; o < outputs; ++o) {
+            auto* panel = packed + (o / width) * inputs * width;
+            const std::size_t lane = o % width;
+            const auto* source = row(o);
+            for (std::size_t k = 0; k < inputs; ++k) {
+                panel[k * width + lane] = source[k];
+            }
         }
-        if (bias != nullptr) {
-            bias_[o] = bias[o];
-        }
+    };
+    if (precision == Precision::half) {
+        // Narrowed a row at a time, so that no single-precision copy of the panels is ever made.
+        halves_ = HalfBuffer(panels * inputs * width, true);
+        std::vector<std::uint16_t> narrowed(inputs);
+        pack(halves_.data(), [&](std::size_t o) {
+            narrowToHalves(parts[o / partOutputs] + (o % partOutputs) * inputs, narrowed.data(), inputs);
+            return narrowed.data();
+        });
+    } else {
+        packed_ = FloatBuffer(panels * inputs * width, true);
+        pack(packed_.data(), [&](std::size_t o) { return parts[o / partOutputs] + (o % partOutputs) * inputs; });
     }
 }
 
@@ -210,29 +316,38 @@ void DenseLayer::apply(const float* in, std::size_t inStride, std::size_t rows, 
     const std::size_t width = panelWidth_;
     const std::size_t panels = (outputs_ + width - 1) / width;
     const bool wide = width == kWidePanel;
-#if defined(__x86_64__) || defined(__i386__)
-    const bool vector = hasVectorUnits();
-#endif
+    const bool half = precision_ == Precision::half;
     const std::size_t blockRows = wide ? kWideBlockRows : kBlockRows;
+    // A half-precision panel that many blocks of rows read is widened once per chunk into the thread's
+    // scratch (in its core's cache) and read as single precision, so that the conversions are not repeated
+    // block after block; a chunk of a few blocks (a text's tokens) converts as it reads.
+    const std::size_t panelSize = inputs_ * width;
+    thread_local FloatBuffer scratch;
     for (std::size_t chunk = 0; chunk < rows; chunk += kChunkRows) {
         const std::size_t chunkEnd = std::min(rows, chunk + kChunkRows);
+        const bool widen = half && (chunkEnd - chunk + blockRows - 1) / blockRows >= kWidenedBlocks;
+        if (widen) {
+            scratch.resize(panelSize);
+        }
         for (std::size_t p = 0; p < panels; ++p) {
-            const float* panel = packed_.data() + p * inputs_ * width;
+            const float* panel = half ? nullptr : packed_.data() + p * panelSize;
+            const std::uint16_t* halfPanel = nullptr;
+            if (widen) {
+                widenHalves(halves_.data() + p * panelSize, scratch.data(), panelSize);
+                panel = scratch.data();
+            } else if (half) {
+                halfPanel = halves_.data() + p * panelSize;
+            }
             const float* bias = bias_.data() + p * width;
             const std::size_t columns = std::min(width, outputs_ - p * width);
             for (std::size_t r = chunk; r < chunkEnd; r += blockRows) {
                 const std::size_t count = std::min(blockRows, chunkEnd - r);
                 const float* from = in + r * inStride;
                 float* to = out + r * outStride + p * width;
-#if defined(__x86_64__) || defined(__i386__)
-                if (wide) {
-                    blockAvx512(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
-                } else if (vector) {
-                    blockAvx2(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
-                } else
-#endif
-                {
-                    blockPortable(count, from, inStride, panel, inputs_, bias, to, outStride, columns);
+                if (halfPanel != nullptr) {
+                    blockHalf(wide, count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns);
+                } else {
+                    blockSingle(wide, count, from, inStride, panel, inputs_, bias, to, outStride, columns);
                 }
             }
         }

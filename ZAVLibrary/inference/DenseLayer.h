@@ -1,8 +1,10 @@
 #pragma once
 
+#include "inference/HalfPrecision.h"
 #include "inference/Tensor.h"
 
 #include <cstddef>
+#include <span>
 
 namespace zav::inference {
 
@@ -14,14 +16,22 @@ enum class Activation { none, gelu };
 // holding, input by input, the panel's weights of that input (the last panel padded with zeros), so that a
 // product streams every weight once per block of rows and never repacks. The kernel is our own (AVX-512,
 // else AVX2 with FMA, else a portable loop, chosen by the processor); a call runs on the calling thread
-// alone, so any number of threads may share one layer.
+// alone, so any number of threads may share one layer. In half precision the panels hold binary16 weights
+// (F16C widens them, or the portable path value by value): for a few rows the kernel widens as it reads,
+// for many a panel is widened once into the thread's scratch for all of them. Half the memory and, for a
+// few rows, half the bytes streamed; the sums and the bias stay in single precision.
 class DenseLayer {
 public:
     DenseLayer() = default;
     // `weight` of shape [outputs, inputs] (the layout of PyTorch's Linear), `bias` of [outputs] or empty.
     // Throws std::invalid_argument when the shapes do not agree.
-    DenseLayer(const Tensor& weight, const Tensor& bias);
-    DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs);
+    DenseLayer(const Tensor& weight, const Tensor& bias, Precision precision = Precision::single);
+    DenseLayer(const float* weight, const float* bias, std::size_t inputs, std::size_t outputs,
+               Precision precision = Precision::single);
+    // Several layers over the same inputs as one, their outputs side by side: `parts` weights of
+    // [partOutputs, inputs] each, `bias` of [parts × partOutputs] or none. Packed straight from the parts.
+    DenseLayer(std::span<const float* const> parts, std::size_t partOutputs, const float* bias, std::size_t inputs,
+               Precision precision = Precision::single);
 
     // out[rows × outputs] = activation(in[rows × inputs] · Wᵀ + b); rows contiguous, `in` and `out` apart.
     void apply(const float* in, std::size_t rows, float* out, Activation activation = Activation::none) const;
@@ -31,8 +41,11 @@ public:
 
     std::size_t inputs() const { return inputs_; }
     std::size_t outputs() const { return outputs_; }
+    Precision precision() const { return precision_; }
     // Bytes held for the packed weights and the bias.
-    std::size_t bytes() const { return (packed_.size() + bias_.size()) * sizeof(float); }
+    std::size_t bytes() const {
+        return (packed_.size() + bias_.size()) * sizeof(float) + halves_.size() * sizeof(std::uint16_t);
+    }
 
     // Panels of this many outputs without AVX-512 (with it, twice as many).
     static constexpr std::size_t kPanelWidth = 16;
@@ -41,7 +54,9 @@ private:
     std::size_t inputs_ = 0;
     std::size_t outputs_ = 0;
     std::size_t panelWidth_ = kPanelWidth;
-    FloatBuffer packed_; // [panels][inputs][panel width]
+    Precision precision_ = Precision::single;
+    FloatBuffer packed_; // [panels][inputs][panel width], in single precision
+    HalfBuffer halves_;  // the same in half precision (then `packed_` is empty)
     FloatBuffer bias_;   // [panels × panel width], zeros past the outputs
 };
 

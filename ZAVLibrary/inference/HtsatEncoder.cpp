@@ -111,12 +111,24 @@ HtsatConfig HtsatConfig::read(const nlohmann::json& audioConfig, const std::file
     return config;
 }
 
-HtsatEncoder HtsatEncoder::load(const SafetensorsFile& file, const HtsatConfig& config, const std::string& prefix) {
+HtsatEncoder HtsatEncoder::load(const SafetensorsFile& file, const HtsatConfig& config, const std::string& prefix,
+                                Precision wanted) {
+    // The precision of the layers being read: `wanted` for the last stage and the merge into it, single
+    // before (see the header).
+    Precision precision = Precision::single;
     const auto take = [&](const std::string& name, const Tensor::Shape& shape) { return file.read(prefix + name, shape); };
+    // The weights that are packed are read in place, not copied first.
+    Tensor copy;
+    const auto view = [&](const std::string& name, const Tensor::Shape& shape) {
+        return file.view(prefix + name, shape, copy);
+    };
     const auto dense = [&](const std::string& name, std::size_t in, std::size_t out, bool bias = true) {
         const auto i = static_cast<std::int64_t>(in);
         const auto o = static_cast<std::int64_t>(out);
-        return DenseLayer(take(name + ".weight", {o, i}), bias ? take(name + ".bias", {o}) : Tensor());
+        const Tensor biases = bias ? take(name + ".bias", {o}) : Tensor();
+        DenseLayer layer(view(name + ".weight", {o, i}).data(), bias ? biases.data() : nullptr, in, out, precision);
+        copy = Tensor();
+        return layer;
     };
     const auto norm = [&](const std::string& name, std::size_t width, float epsilon) {
         const auto w = static_cast<std::int64_t>(width);
@@ -150,6 +162,7 @@ HtsatEncoder HtsatEncoder::load(const SafetensorsFile& file, const HtsatConfig& 
     encoder.patchNorm_ = norm("patch_embed.norm", config.embedding, 1e-5f);
     std::size_t side = config.imageSide / config.patch;
     for (std::size_t s = 0; s < config.depths.size(); ++s) {
+        precision = s + 1 == config.depths.size() ? wanted : Precision::single;
         Stage stage;
         stage.side = side;
         stage.width = config.embedding << s;
@@ -163,17 +176,18 @@ HtsatEncoder HtsatEncoder::load(const SafetensorsFile& file, const HtsatConfig& 
             block.shift = (b % 2 == 1 && side > config.window) ? config.window / 2 : 0;
             block.before = norm(name + "layernorm_before", stage.width, config.epsilon);
             const auto w = static_cast<std::int64_t>(stage.width);
-            Tensor weights({3 * w, w});
+            // The three projections stacked, packed from the file in place.
+            Tensor copies[3];
+            const float* weights[3];
             Tensor biases({3 * w});
             std::size_t part = 0;
             for (const char* which : {"query", "key", "value"}) {
-                const Tensor weight = take(name + "attention.self." + which + ".weight", {w, w});
+                weights[part] = file.view(prefix + name + "attention.self." + which + ".weight", {w, w}, copies[part]).data();
                 const Tensor bias = take(name + "attention.self." + which + ".bias", {w});
-                std::memcpy(weights.data() + part * weight.size(), weight.data(), weight.size() * sizeof(float));
                 std::memcpy(biases.data() + part * bias.size(), bias.data(), bias.size() * sizeof(float));
                 ++part;
             }
-            block.queryKeyValue = DenseLayer(weights, biases);
+            block.queryKeyValue = DenseLayer(weights, stage.width, biases.data(), stage.width, precision);
             const Tensor table = take(name + "attention.self.relative_position_bias_table",
                                       {static_cast<std::int64_t>(tableRows), static_cast<std::int64_t>(config.heads[s])});
             block.attention = WindowAttention(config.window, config.heads[s], stage.width, table.data());
@@ -188,6 +202,8 @@ HtsatEncoder HtsatEncoder::load(const SafetensorsFile& file, const HtsatConfig& 
         }
         if (s + 1 < config.depths.size()) {
             stage.mergeNorm = norm(stageName + "downsample.norm", 4 * stage.width, 1e-5f);
+            // The merge's output is the next stage's input, and read by as few tokens.
+            precision = s + 2 == config.depths.size() ? wanted : Precision::single;
             stage.mergeReduction = dense(stageName + "downsample.reduction", 4 * stage.width, 2 * stage.width, false);
             side /= 2;
         }

@@ -47,9 +47,14 @@ struct HtsatConfig {
 // for clips longer than its window is never run: the windows given here are never longer.
 class HtsatEncoder {
 public:
-    // The tensors under `prefix` ("audio_model.audio_encoder." in a CLAP file). Throws ModelError naming
-    // the file when one is missing or of another shape.
-    static HtsatEncoder load(const SafetensorsFile& file, const HtsatConfig& config, const std::string& prefix);
+    // The tensors under `prefix` ("audio_model.audio_encoder." in a CLAP file). In half precision the dense
+    // weights of the last stage and of the merge into it are kept as binary16: they are half of all the
+    // weights (HTSAT-tiny: 15 of 28 million) and read by the fewest tokens. The earlier stages, read by
+    // hundreds or thousands of tokens, stay single: there the widening would cost more time than it saves
+    // memory. So do the patch embedding, norms, biases and position tables. Throws ModelError naming the
+    // file when a tensor is missing or of another shape.
+    static HtsatEncoder load(const SafetensorsFile& file, const HtsatConfig& config, const std::string& prefix,
+                             Precision precision = Precision::single);
 
     // The pooled output [width] of `frames` frames of `melBins` log-mel values, frame after frame. Throws
     // std::invalid_argument when there are more frames than the image holds or the count is not whole.

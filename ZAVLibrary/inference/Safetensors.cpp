@@ -1,5 +1,6 @@
 #include "inference/Safetensors.h"
 
+#include "inference/HalfPrecision.h"
 #include "inference/ModelError.h"
 
 #include <nlohmann/json.hpp>
@@ -66,30 +67,6 @@ std::shared_ptr<SafetensorsFile::Mapping> mapFile(const std::filesystem::path& f
     mapping->data = reinterpret_cast<const std::uint8_t*>(mapping->copy.data());
     mapping->size = mapping->copy.size();
     return mapping;
-}
-
-float widenHalf(std::uint16_t bits) {
-    const std::uint32_t sign = static_cast<std::uint32_t>(bits & 0x8000u) << 16;
-    std::uint32_t exponent = (bits >> 10) & 0x1Fu;
-    std::uint32_t mantissa = bits & 0x3FFu;
-    std::uint32_t result = 0;
-    if (exponent == 0x1F) {
-        result = sign | 0x7F800000u | (mantissa << 13);
-    } else if (exponent != 0) {
-        result = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    } else if (mantissa != 0) {
-        exponent = 113;
-        while ((mantissa & 0x400u) == 0) {
-            mantissa <<= 1;
-            --exponent;
-        }
-        result = sign | (exponent << 23) | ((mantissa & 0x3FFu) << 13);
-    } else {
-        result = sign;
-    }
-    float value = 0;
-    std::memcpy(&value, &result, sizeof value);
-    return value;
 }
 
 } // namespace
@@ -228,6 +205,26 @@ Tensor SafetensorsFile::read(std::string_view name, const Tensor::Shape& shape) 
         throw ModelError(damagedSentence("the tensor " + std::string(name) + " has the wrong shape"));
     }
     return read(name);
+}
+
+std::span<const float> SafetensorsFile::view(std::string_view name, const Tensor::Shape& shape, Tensor& copy) const {
+    const Entry* entry = find(name);
+    if (entry == nullptr || entry->shape != shape || entry->dtype != "F32") {
+        copy = read(name, shape);
+        return copy.values();
+    }
+    const std::uint8_t* source = mapping_->data + dataStart_ + entry->begin;
+    if (reinterpret_cast<std::uintptr_t>(source) % alignof(float) != 0) {
+        copy = read(name, shape);
+        return copy.values();
+    }
+    const std::span<const float> values(reinterpret_cast<const float*>(source), Tensor::count(shape));
+    for (const float value : values) {
+        if (!std::isfinite(value)) {
+            throw ModelError(damagedSentence("the tensor " + std::string(name) + " holds a value that is not a number"));
+        }
+    }
+    return values;
 }
 
 Tensor SafetensorsFile::read(std::string_view name) const {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ public:
     // value that is not a finite number.
     Tensor read(std::string_view name) const;
     Tensor read(std::string_view name, const Tensor::Shape& shape) const;
+    // The same values without a copy where the file holds them in single precision, aligned: a view of
+    // the mapping, valid while this object lives; otherwise `read`'s copy, kept in `copy`. The checks are
+    // `read`'s. Loading through views keeps a model's weights from passing through the heap twice.
+    std::span<const float> view(std::string_view name, const Tensor::Shape& shape, Tensor& copy) const;
 
     // "The model file <this file> is damaged (<why>)."
     std::string damagedSentence(const std::string& why) const;

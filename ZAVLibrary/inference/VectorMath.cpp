@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -187,11 +188,18 @@ const bool processorHasWideUnits = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") != 0;
 }();
+// From the processor's own feature bits: not every compiler's __builtin_cpu_supports knows "f16c". The
+// AVX state it needs is the AVX2 check's.
+const bool processorHasHalfConversion = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+}();
 
 #else
 
 constexpr bool processorHasVectorUnits = false;
 constexpr bool processorHasWideUnits = false;
+constexpr bool processorHasHalfConversion = false;
 
 #endif
 
@@ -205,6 +213,10 @@ bool hasVectorUnits() {
 
 bool hasWideVectorUnits() {
     return processorHasWideUnits && chosenUnits.load(std::memory_order_relaxed) == VectorUnits::automatic;
+}
+
+bool hasHalfConversion() {
+    return processorHasHalfConversion && hasVectorUnits();
 }
 
 void useVectorUnitsForTesting(VectorUnits units) {

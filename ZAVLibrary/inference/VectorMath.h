@@ -11,6 +11,9 @@ namespace zav::inference {
 bool hasVectorUnits();
 // Whether the AVX-512 paths run (dense layers made from now on pack for them).
 bool hasWideVectorUnits();
+// Whether the F16C conversions between half and single precision run (on x86 with the AVX2 paths; the
+// portable path converts value by value).
+bool hasHalfConversion();
 
 // The widest vector units the paths use: the processor's best, or narrower ones, so that a test checks
 // every path on one machine. Any thread; layers made before keep the panels they packed.

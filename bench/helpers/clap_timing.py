@@ -2,7 +2,8 @@
 {"folder": model folder, "texts": [...], "features": [[1001 x 64 log-mel values, flat], ...], "repeats": 3},
 and prints the processor time in milliseconds of an audio window's embedding (get_audio_features on the
 features) and of a text's (get_text_features, one text at a time, padded to 77 as the program's are), the
-best of the repeats of the mean, with the growth of the process's resident memory once both towers ran."""
+best of the repeats of the mean, with the growth of the process's resident memory once both towers ran, and
+the embeddings themselves ("audio_vectors", "text_vectors") for the benchmark's cosine."""
 import json
 import sys
 import time
@@ -20,6 +21,12 @@ def best(run, items, repeats):
             run(item)
         result = min(result, (time.thread_time() - start) / len(items) * 1000.0)
     return result
+
+
+def embedding(output) -> list:
+    # Newer transformers return the projected embedding as the output's pooler_output.
+    output = output.pooler_output if hasattr(output, "pooler_output") else output
+    return output.reshape(-1).tolist()
 
 
 def resident_megabytes():
@@ -52,7 +59,9 @@ def main() -> None:
         result = {"torch_audio_window_ms": best(audio, features, repeats),
                   "torch_text_ms": best(text, encoded, repeats),
                   # The weights are mapped as they are first read: measured once both towers ran.
-                  "torch_weights_mb": resident_megabytes() - before}
+                  "torch_weights_mb": resident_megabytes() - before,
+                  "audio_vectors": [embedding(audio(f)) for f in features],
+                  "text_vectors": [embedding(text(e)) for e in encoded]}
     json.dump(result, sys.stdout)
 
 

@@ -3,6 +3,7 @@
 #include "inference/Attention.h"
 #include "inference/BertEncoder.h"
 #include "inference/DenseLayer.h"
+#include "inference/HalfPrecision.h"
 #include "inference/LayerNorm.h"
 #include "inference/Pooling.h"
 #include "inference/Safetensors.h"
@@ -54,7 +55,9 @@ void expectClose(const std::vector<float>& mine, const nlohmann::json& theirs, d
 
 // Each layer kind against PyTorch on seeded random inputs, in shapes that reach every edge of the kernels:
 // single rows, rows past a block of the kernel, outputs past a panel, inputs of odd width; on every path
-// this processor runs (AVX-512, AVX2, portable).
+// this processor runs (AVX-512, AVX2, portable). A dense layer in half precision gives, on each path, the
+// single-precision layer's outputs over its weights rounded to halves, and so stays near PyTorch's: with
+// few rows (the kernels that widen as they read) and many (a panel widened once for them all).
 TEST(InferenceLayers, eachLayerKindAgreesWithPyTorchOnEveryPath) {
     std::mt19937 random(11);
     nlohmann::json request;
@@ -166,6 +169,24 @@ TEST(InferenceLayers, eachLayerKindAgreesWithPyTorchOnEveryPath) {
             std::vector<float> out(c.rows * c.outputs);
             layer.apply(c.in.data(), c.rows, out.data(), c.gelu ? Activation::gelu : Activation::none);
             expectClose(out, (*reference)["dense"][i], 1e-5, "dense case " + std::to_string(i));
+
+            const DenseLayer half(c.weight.data(), c.bias.data(), c.inputs, c.outputs, Precision::half);
+            std::vector<float> rounded(c.weight.size());
+            for (std::size_t k = 0; k < rounded.size(); ++k) {
+                rounded[k] = widenHalf(narrowToHalf(c.weight[k]));
+            }
+            const DenseLayer singleOfRounded(rounded.data(), c.bias.data(), c.inputs, c.outputs);
+            std::vector<float> halfOut(c.rows * c.outputs);
+            std::vector<float> roundedOut(c.rows * c.outputs);
+            const Activation activation = c.gelu ? Activation::gelu : Activation::none;
+            half.apply(c.in.data(), c.rows, halfOut.data(), activation);
+            singleOfRounded.apply(c.in.data(), c.rows, roundedOut.data(), activation);
+            expectClose(halfOut, nlohmann::json(roundedOut), 1e-6, "dense case " + std::to_string(i) + " in half precision");
+            expectClose(halfOut, (*reference)["dense"][i], 1e-3,
+                        "dense case " + std::to_string(i) + " in half precision against PyTorch");
+            EXPECT_EQ(half.precision(), Precision::half);
+            // The packed weights are held once, as halves.
+            EXPECT_LE(half.bytes(), layer.bytes() / 2 + layer.bytes() / 10) << "dense case " << i;
         }
         for (std::size_t i = 0; i < normCases.size(); ++i) {
             const NormCase& c = normCases[i];
@@ -240,6 +261,17 @@ TEST(InferenceLayers, theEncoderAgreesWithTransformersAndABatchWithItsTextsOneBy
     }
     ASSERT_TRUE(reference.has_value());
     expectClose(stacked, (*reference)["bert"], 1e-4, "the encoder's last states");
+
+    // In half precision (the layers' weights and the word table), on every path.
+    for (const VectorUnits units : {VectorUnits::automatic, VectorUnits::avx2, VectorUnits::portable}) {
+        useVectorUnitsForTesting(units);
+        const BertEncoder half = BertEncoder::load(file, config, shape.vocabulary.size(), Precision::half);
+        EXPECT_LT(half.bytes(), encoder.bytes() * 3 / 4);
+        const Tensor states = half.encode(sequences);
+        expectClose(std::vector<float>(states.values().begin(), states.values().end()), (*reference)["bert"], 2e-3,
+                    "the encoder's last states in half precision");
+    }
+    useVectorUnitsForTesting(VectorUnits::automatic);
 }
 
 } // namespace

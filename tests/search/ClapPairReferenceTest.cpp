@@ -14,6 +14,7 @@
 #include "platform/ThreadPool.h"
 #include "../TestSounds.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sndfile.h>
 #include "platform/TextEmbedding.h"
@@ -148,9 +149,14 @@ TEST_P(ClapPairReferenceTest, theFrontEndGivesTheExtractorsFeaturesWithinATenTho
 
 // Embeddings of one model lie close together whatever the input (random weights most of all), so each is
 // also compared less the reference's mean over the inputs: what the input itself changes must agree too.
-void expectAgreement(const std::vector<std::vector<float>>& mine, const std::vector<std::vector<double>>& theirs,
-                     const std::vector<std::string>& names) {
-    ASSERT_EQ(mine.size(), theirs.size());
+// Returns the lowest cosine.
+double expectAgreement(const std::vector<std::vector<float>>& mine, const std::vector<std::vector<double>>& theirs,
+                       const std::vector<std::string>& names) {
+    EXPECT_EQ(mine.size(), theirs.size());
+    if (mine.size() != theirs.size() || theirs.empty()) {
+        return 0;
+    }
+    double worst = 1;
     std::vector<double> mean(theirs.front().size(), 0.0);
     for (const auto& vector : theirs) {
         for (std::size_t k = 0; k < mean.size(); ++k) {
@@ -158,8 +164,10 @@ void expectAgreement(const std::vector<std::vector<float>>& mine, const std::vec
         }
     }
     for (std::size_t i = 0; i < mine.size(); ++i) {
-        ASSERT_EQ(mine[i].size(), theirs[i].size()) << names[i];
-        EXPECT_GE(test::cosine(mine[i], theirs[i]), 0.999) << names[i];
+        EXPECT_EQ(mine[i].size(), theirs[i].size()) << names[i];
+        const double agreement = test::cosine(mine[i], theirs[i]);
+        worst = std::min(worst, agreement);
+        EXPECT_GE(agreement, 0.999) << names[i];
         std::vector<float> mineCentred(mean.size());
         std::vector<double> theirCentred(mean.size());
         for (std::size_t k = 0; k < mean.size(); ++k) {
@@ -168,40 +176,52 @@ void expectAgreement(const std::vector<std::vector<float>>& mine, const std::vec
         }
         EXPECT_GE(test::cosine(mineCentred, theirCentred), 0.99) << names[i] << " less the mean";
     }
+    return worst;
 }
 
+std::string sevenPlaces(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7f", value);
+    return text;
+}
+
+// The towers as the program loads them, their big weights in half precision, and in single precision.
 TEST_P(ClapPairReferenceTest, bothTowersGiveTheLibrarysEmbeddingsWithinACosineOf0_999) {
     const ClapHubFolder folder = ClapHubFolder::read(reference->folder);
     const NativeCLAPFrontend frontend(folder.filterBank());
-    const auto audio = inference::ClapAudioTower::load(reference->folder);
-    std::vector<std::vector<float>> fromFeatures;
-    std::vector<std::vector<float>> fromSamples;
-    std::vector<std::vector<double>> theirs;
-    std::vector<std::string> names;
-    for (const auto& sound : reference->outputs["sounds"]) {
-        names.push_back(sound["name"].get<std::string>());
-        // The tower on the extractor's own features (the tower alone), and through our front end.
-        fromFeatures.push_back(audio.embed(sound["features"].get<std::vector<float>>()));
-        fromSamples.push_back(audio.embed(frontend.features(windowOf(sound))));
-        theirs.push_back(sound["audio"].get<std::vector<double>>());
-    }
-    expectAgreement(fromFeatures, theirs, names);
-    expectAgreement(fromSamples, theirs, names);
-
-    const auto text = inference::ClapTextTower::load(reference->folder);
     NativeCLAPTokenizer tokenizer(reference->folder);
     const std::vector<std::string> texts = test::clapReferenceTexts();
-    std::vector<std::vector<float>> mine;
-    theirs.clear();
-    names.clear();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto [ids, mask] = tokenizer.encode(texts[i]);
-        const auto length = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), 1));
-        mine.push_back(text.embed(std::span(ids).first(length)));
-        theirs.push_back(reference->outputs["text"][i].get<std::vector<double>>());
-        names.push_back(texts[i].substr(0, 60));
+    for (const inference::Precision precision : {inference::Precision::half, inference::Precision::single}) {
+        const std::string kind = precision == inference::Precision::half ? "half" : "single";
+        SCOPED_TRACE("weights in " + kind + " precision");
+        const auto audio = inference::ClapAudioTower::load(reference->folder, precision);
+        std::vector<std::vector<float>> fromFeatures;
+        std::vector<std::vector<float>> fromSamples;
+        std::vector<std::vector<double>> theirs;
+        std::vector<std::string> names;
+        for (const auto& sound : reference->outputs["sounds"]) {
+            names.push_back(sound["name"].get<std::string>());
+            // The tower on the extractor's own features (the tower alone), and through our front end.
+            fromFeatures.push_back(audio.embed(sound["features"].get<std::vector<float>>()));
+            fromSamples.push_back(audio.embed(frontend.features(windowOf(sound))));
+            theirs.push_back(sound["audio"].get<std::vector<double>>());
+        }
+        RecordProperty("audio_worst_cosine_" + kind, sevenPlaces(expectAgreement(fromFeatures, theirs, names)));
+        expectAgreement(fromSamples, theirs, names);
+
+        const auto text = inference::ClapTextTower::load(reference->folder, precision);
+        std::vector<std::vector<float>> mine;
+        theirs.clear();
+        names.clear();
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto [ids, mask] = tokenizer.encode(texts[i]);
+            const auto length = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), 1));
+            mine.push_back(text.embed(std::span(ids).first(length)));
+            theirs.push_back(reference->outputs["text"][i].get<std::vector<double>>());
+            names.push_back(texts[i].substr(0, 60));
+        }
+        RecordProperty("text_worst_cosine_" + kind, sevenPlaces(expectAgreement(mine, theirs, names)));
     }
-    expectAgreement(mine, theirs, names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ClapPairReferenceTest, ::testing::Values(false, true),
