@@ -19,6 +19,7 @@
 // game data and prints its folders), each with a number of its own so that every text is new; without
 // folders, names made from a list of sound words.
 
+#include "BenchMachine.h"
 #include "inference/DenseLayer.h"
 #include "inference/SentenceEncoder.h"
 #include "platform/ChildProcess.h"
@@ -53,43 +54,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zav;
 
-double threadSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-std::string allowedCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::string cores;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        for (int c = 0; c < CPU_SETSIZE; ++c) {
-            if (CPU_ISSET(c, &set)) {
-                cores += (cores.empty() ? "" : ",") + std::to_string(c);
-            }
-        }
-    }
-    return cores;
-}
-
-double residentMegabytes() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
-    }
-    return 0;
-}
+using bench::allowedCores;
+using bench::loadAverage;
+using bench::residentMegabytes;
+using bench::threadSeconds;
 
 std::vector<std::string> readQueries() {
     std::ifstream in(fs::path(ZAV_BENCH_DATA_DIR) / "semantic-search-queries.tsv");
