@@ -1,4 +1,5 @@
 #include "PythonReference.h"
+#include "RandomValues.h"
 #include "TinyBertModel.h"
 #include "inference/Attention.h"
 #include "inference/BertEncoder.h"
@@ -22,15 +23,6 @@ namespace zav::inference {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<float> randomValues(std::size_t count, std::mt19937& random, float spread = 1.0f, float centre = 0.0f) {
-    std::normal_distribution<float> normal(centre, spread);
-    std::vector<float> values(count);
-    for (float& value : values) {
-        value = normal(random);
-    }
-    return values;
-}
 
 // Every value within `tolerance` of the reference's, scaled by the reference's largest magnitude.
 void expectClose(const std::vector<float>& mine, const nlohmann::json& theirs, double tolerance, const std::string& what) {

@@ -1,4 +1,5 @@
 #include "PythonReference.h"
+#include "RandomValues.h"
 #include "inference/HtsatEncoder.h"
 #include "inference/WindowAttention.h"
 
@@ -12,15 +13,6 @@
 
 namespace zav::inference {
 namespace {
-
-std::vector<float> randomValues(std::size_t count, std::mt19937& random, float spread = 1.0f) {
-    std::normal_distribution<float> normal(0.0f, spread);
-    std::vector<float> values(count);
-    for (float& value : values) {
-        value = normal(random);
-    }
-    return values;
-}
 
 void expectClose(const std::vector<float>& mine, const nlohmann::json& theirs, double tolerance, const std::string& what) {
     const auto expected = theirs.get<std::vector<double>>();
