@@ -577,9 +577,35 @@ void NativeSettingsController::useClapModelFolder(std::optional<std::filesystem:
 }
 
 void NativeSettingsController::showSoundModel() {
-    const AudioSearchModelChoice sound = audioSearchModelChoice();
-    soundModel_->setText(QString::fromStdString(sound.trained ? sound.model : std::string("The program's own")));
-    soundModelNote_->setText(QString::fromStdString(sound.explanation));
+    AudioSearchModelChoice sound = audioSearchModelChoice();
+    // A trained pair is named only once it has loaded: a damaged one is never first announced as in use.
+    if (sound.trained && !sound.checked) {
+        if (services_.background == nullptr) {
+            sound = checkClapPair();
+        } else {
+            soundModel_->setText(QStringLiteral("Checking…"));
+            soundModelNote_->setText(QStringLiteral("Loading the CLAP pair to see that it works."));
+            if (!checkingSoundModel_) {
+                checkingSoundModel_ = true;
+                const std::weak_ptr<bool> alive = alive_;
+                services_.background->execute([this, alive, queue = &mainQueue_] {
+                    (void)checkClapPair();
+                    queue->post([this, alive] {
+                        if (!alive.lock()) {
+                            return;
+                        }
+                        checkingSoundModel_ = false;
+                        refresh();
+                    });
+                });
+            }
+            sound.explanation.clear();
+        }
+    }
+    if (!sound.explanation.empty()) {
+        soundModel_->setText(QString::fromStdString(sound.trained ? sound.model : std::string("The program's own")));
+        soundModelNote_->setText(QString::fromStdString(sound.explanation));
+    }
     const nlohmann::json* chosen = model_.stateValue(std::string(kClapModelFolderStateKey));
     const bool folderChosen = chosen != nullptr && chosen->is_string();
     useHubSoundModel_->setEnabled(folderChosen);
