@@ -29,7 +29,6 @@ struct PairState {
     std::mutex loadMutex; // held while a check loads a pair
     std::mutex mutex;     // held briefly, for the fields below
     std::optional<std::filesystem::path> chosen;
-    std::uint64_t generation = 0;
     // By the pair's folder and the weights it held (see weightsKey): none when the pair loaded, else the
     // sentence naming the file at fault.
     std::map<std::string, std::optional<std::string>> outcomes;
@@ -149,7 +148,6 @@ void remember(const std::filesystem::path& folder, std::optional<std::string> se
                   "Search by sound: the CLAP pair in " + folder.string() + " does not load: " + *sentence);
     }
     state.outcomes.insert_or_assign(key, std::move(sentence));
-    ++state.generation;
 }
 
 std::optional<std::filesystem::path> pickedFolder() {
@@ -176,10 +174,7 @@ std::optional<std::filesystem::path> audioSearchModelFolder() {
 void setClapModelFolder(std::optional<std::filesystem::path> folder) {
     PairState& state = pairState();
     const std::lock_guard lock(state.mutex);
-    if (state.chosen != folder) {
-        state.chosen = std::move(folder);
-        ++state.generation;
-    }
+    state.chosen = std::move(folder);
 }
 
 AudioSearchModelChoice audioSearchModelChoice() {
@@ -229,12 +224,6 @@ void rememberClapPairFailure(const std::filesystem::path& folder, std::string se
 bool clapPairFailed(const std::filesystem::path& folder) {
     const auto outcome = knownOutcome(folder);
     return outcome && *outcome;
-}
-
-std::uint64_t clapModelChoiceGeneration() {
-    PairState& state = pairState();
-    const std::lock_guard lock(state.mutex);
-    return state.generation;
 }
 
 std::string audioSearchModelIdentity(const std::optional<std::filesystem::path>& folder) {

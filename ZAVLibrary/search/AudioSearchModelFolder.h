@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,10 +39,6 @@ AudioSearchModelChoice checkClapPair();
 void rememberClapPairFailure(const std::filesystem::path& folder, std::string sentence);
 // Whether the pair in `folder`, with the weights it holds now, was found not to load. Any thread.
 bool clapPairFailed(const std::filesystem::path& folder);
-
-// Raised by every setClapModelFolder that changes the folder, and whenever an outcome is remembered: a
-// view that shows the choice and finds another number shows it again. Any thread.
-std::uint64_t clapModelChoiceGeneration();
 
 // The key of the library model's state under which the CLAP folder the person chose is kept (a path).
 inline constexpr std::string_view kClapModelFolderStateKey = "native:clap-model-folder";
