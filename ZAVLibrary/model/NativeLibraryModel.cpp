@@ -437,6 +437,12 @@ const std::shared_ptr<NativeSemanticIndex>& NativeLibraryModel::semanticIndex() 
 }
 
 const std::shared_ptr<NativeAudioSearch>& NativeLibraryModel::audioSearch() {
+    // A pair found not to load gives way to the program's own model from the next search or analysis
+    // (its own cache: the library is listened to anew); runs still going keep the index they hold.
+    if (audioSearch_ && audioSearch_->directory() && NativeAudioSearch::isHubFolder(*audioSearch_->directory()) &&
+        clapPairFailed(*audioSearch_->directory())) {
+        audioSearch_.reset();
+    }
     if (!audioSearch_) {
         NativeAudioSearch::Configuration configuration;
         configuration.cacheURL = stateFolder_ / "audio-search-v1.plist";

@@ -13,16 +13,32 @@ namespace zav {
 std::optional<std::filesystem::path> audioSearchModelFolder();
 
 // Which models search by sound, and why. A trained CLAP pair (a folder the person chose, else the first
-// of kClapModels in the model hub's cache) whose files are all there answers; else the program's own
-// model of `audioSearchModelFolder`. `explanation` is one finished sentence for Settings and the log.
-// Reads no model file's contents. Any thread.
+// of kClapModels in the model hub's cache) whose files are all there answers, unless it was found not to
+// load (checkClapPair, or the index's own load); else the program's own model of
+// `audioSearchModelFolder`. `explanation` is one finished sentence for Settings and the log; a pair
+// that does not load is named by the file at fault, with the next step. `checked` tells that a trained
+// pair has loaded in this process (until then it is the pair that will be tried). Reads no model file's
+// contents. Any thread.
 struct AudioSearchModelChoice {
     std::optional<std::filesystem::path> folder;
     std::string model; // "laion/clap-htsat-fused", the chosen folder's name, or "the program's own sound model"
     bool trained = false;
+    bool checked = false;
     std::string explanation;
 };
 AudioSearchModelChoice audioSearchModelChoice();
+
+// Loads the pair audioSearchModelChoice names (both towers, then lets them go) to see that it works,
+// remembers the outcome and returns the choice after it. Takes a moment for a trained pair: call it off
+// the main thread. Any thread.
+AudioSearchModelChoice checkClapPair();
+
+// Remembers that the pair in `folder` does not load, for the weights it holds now: `sentence` names the
+// file at fault. Until its weights change, audioSearchModelChoice names the program's own model and the
+// index of that folder loads nothing more. Any thread.
+void rememberClapPairFailure(const std::filesystem::path& folder, std::string sentence);
+// Whether the pair in `folder`, with the weights it holds now, was found not to load. Any thread.
+bool clapPairFailed(const std::filesystem::path& folder);
 
 // The key of the library model's state under which the CLAP folder the person chose is kept (a path).
 inline constexpr std::string_view kClapModelFolderStateKey = "native:clap-model-folder";

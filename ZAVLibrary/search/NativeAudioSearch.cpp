@@ -108,6 +108,11 @@ NativeAudioSearch::checkModelFolder(const std::optional<std::filesystem::path>& 
         } catch (const std::exception&) {
             fail(Kind::unavailable);
         }
+        // A pair found not to load is not read again (every query would): it is missing until its
+        // weights change.
+        if (clapPairFailed(*directory)) {
+            fail(Kind::unavailable);
+        }
         return *directory;
     }
     nlohmann::json manifest;

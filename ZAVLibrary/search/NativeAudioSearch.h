@@ -484,7 +484,8 @@ public:
     // Whether `folder` holds a CLAP pair in the model hub's layout rather than the shipped models.
     static bool isHubFolder(const std::filesystem::path& folder);
     // The model folder check: the folder, its manifest's three values and both compiled models; or a
-    // CLAP pair in the model hub's layout whose files are all there (ClapHubFolder::read).
+    // CLAP pair in the model hub's layout whose files are all there (ClapHubFolder::read) and that was
+    // not found not to load (clapPairFailed).
     static std::filesystem::path checkModelFolder(const std::optional<std::filesystem::path>& directory);
 
     // The 512 values of a model's "embedding" output, normalized; `invalidModel` when it is missing,

@@ -35,7 +35,8 @@ NativeAudioSearch::Loaders NativeAudioSearch::Loaders::shipped() {
         };
     };
     // A CLAP pair of the model hub's layout: its towers in our inference library, the front end's bank
-    // made for the extractor it names. The runtime's sentences become the program's failure.
+    // made for the extractor it names. The runtime's sentences become the program's failure, and the
+    // pair is remembered as one that does not load (the choice then names the program's own model).
     const auto output = [](std::vector<float> embedding) {
         ModelFeatures result;
         const auto width = static_cast<std::int64_t>(embedding.size());
@@ -56,6 +57,7 @@ NativeAudioSearch::Loaders NativeAudioSearch::Loaders::shipped() {
                 return output(tower->embed(std::get<std::vector<float>>(input(inputs, "features").values)));
             };
         } catch (const inference::ModelError& error) {
+            rememberClapPairFailure(folder, error.message());
             throw ::zav::Failure(error.message());
         }
     };
@@ -70,6 +72,7 @@ NativeAudioSearch::Loaders NativeAudioSearch::Loaders::shipped() {
                 return output(tower->embed(ids));
             };
         } catch (const inference::ModelError& error) {
+            rememberClapPairFailure(folder, error.message());
             throw ::zav::Failure(error.message());
         }
     };

@@ -1,4 +1,8 @@
 #include "SmartSearchFixture.h"
+#include "search/AudioSearchModelFolder.h"
+
+#include <cstdlib>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +100,41 @@ TEST_F(LibrarySmartSearchTest, aRunStoresMeaningAndSoundScoresAndSaysWhatItUsed)
     model->startSemanticSearch(false);
     settle();
     EXPECT_EQ(model->semanticVersion(), version + 2);
+}
+
+// The hub's cache holds a CLAP pair whose weights are cut short: the warm-up finds it out (loading its
+// text tower), and the next search is answered by the program's own model, which indexed the library.
+TEST_F(LibrarySmartSearchTest, aPairThatDoesNotLoadGivesWayToTheProgramsOwnModelFromTheNextSearch) {
+    const std::filesystem::path cache = folder / "hub";
+    const std::filesystem::path pair = cache / "models--laion--clap-htsat-fused" / "snapshots" / "0123abcd";
+    std::filesystem::create_directories(pair);
+    std::ofstream(pair / "config.json") << R"({"model_type": "clap"})";
+    std::ofstream(pair / "preprocessor_config.json") << R"({"truncation": "rand_trunc"})";
+    std::ofstream(pair / "vocab.json") << "{}";
+    std::ofstream(pair / "merges.txt") << "#version: 0.2\n";
+    std::ofstream(pair / "model.safetensors") << "cut short";
+    std::filesystem::create_directories(cache / "models--laion--clap-htsat-fused" / "refs");
+    std::ofstream(cache / "models--laion--clap-htsat-fused" / "refs" / "main") << "0123abcd";
+    const char* before = std::getenv("HF_HUB_CACHE");
+    const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("HF_HUB_CACHE", cache.c_str(), 1);
+    setClapModelFolder(std::nullopt);
+    keepHubPair = true;
+    openRainLibrary();
+    ASSERT_EQ(model->audioSearch()->directory(), pair);
+
+    model->warmUpSmartSearch();
+    settle();
+    EXPECT_TRUE(clapPairFailed(pair));
+    searchFor("rain");
+    EXPECT_NE(model->audioSearch()->directory(), pair);
+    EXPECT_TRUE(smart().audioScores().contains(library[0].id));
+    EXPECT_FALSE(smart().audioScores().contains(library[2].id));
+    if (kept) {
+        ::setenv("HF_HUB_CACHE", kept->c_str(), 1);
+    } else {
+        ::unsetenv("HF_HUB_CACHE");
+    }
 }
 
 TEST_F(LibrarySmartSearchTest, theStatusFollowsWhatTheRunCouldUse) {

@@ -75,7 +75,9 @@ protected:
         };
         services.semanticIndexEnvironment.executor = &indexSteps;
         services.configureAudioSearch = [this, soundModel](NativeAudioSearch::Configuration& configuration) {
-            if (soundModel) {
+            if (keepHubPair && configuration.directory && NativeAudioSearch::isHubFolder(*configuration.directory)) {
+                // The pair the choice names, with its own towers.
+            } else if (soundModel) {
                 configuration.directory = audio_search_test::writeModelFolder(folder / "AudioSearch");
             } else {
                 configuration.directory.reset();
@@ -129,6 +131,10 @@ protected:
         }
         return true;
     }
+
+    // Whether a CLAP pair in the hub's layout that the choice names is kept as the sound index's folder
+    // (else the fake sound model stands for every folder).
+    bool keepHubPair = false;
 
     LibrarySmartSearch& smart() { return model->smartSearch(); }
     LibrarySearch& search() { return model->librarySearch(); }

@@ -361,8 +361,10 @@ TEST_F(ClapPairIndexTest, thePairInTheHubsCacheSearchesBySoundAndWithoutItThePro
         const AudioSearchModelChoice choice = audioSearchModelChoice();
         EXPECT_TRUE(choice.trained);
         EXPECT_EQ(choice.folder, snapshot);
+        EXPECT_FALSE(choice.checked) << "nothing has loaded it yet";
         EXPECT_EQ(choice.explanation,
-                  "Search by sound uses the trained CLAP pair laion/clap-htsat-fused from the model hub's cache.");
+                  "Search by sound uses the trained CLAP pair laion/clap-htsat-fused from the model hub's cache, "
+                  "which also makes the sound classes.");
         EXPECT_NE(audioSearchModelIdentity(choice.folder), NativeAudioSearch::kModelIdentity);
         // A damaged pair is named, and the program's own model answers.
         fs::remove(snapshot / "merges.txt");
@@ -373,6 +375,170 @@ TEST_F(ClapPairIndexTest, thePairInTheHubsCacheSearchesBySoundAndWithoutItThePro
     // A folder chosen in Settings comes first.
     setClapModelFolder(models);
     EXPECT_EQ(audioSearchModelChoice().folder, models);
+    setClapModelFolder(std::nullopt);
+}
+
+// A copy of a pair with its weights damaged as a download or a disk may leave them.
+enum class Damage { cutShort, headerRunsPastTheEnd, audioTensorMissing };
+
+fs::path damagedCopy(const fs::path& pair, const fs::path& copy, Damage damage) {
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(pair)) {
+        fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::copy_symlinks);
+    }
+    const fs::path weights = copy / "model.safetensors";
+    std::fstream file(weights, std::ios::in | std::ios::out | std::ios::binary);
+    std::uint64_t headerLength = 0;
+    file.read(reinterpret_cast<char*>(&headerLength), 8);
+    switch (damage) {
+    case Damage::cutShort:
+        file.close();
+        fs::resize_file(weights, fs::file_size(weights) / 2);
+        break;
+    case Damage::headerRunsPastTheEnd: {
+        const std::uint64_t lie = fs::file_size(weights);
+        file.seekp(0);
+        file.write(reinterpret_cast<const char*>(&lie), 8);
+        break;
+    }
+    case Damage::audioTensorMissing: {
+        // One tensor of the audio tower under another name of the same length: the header still reads,
+        // the text tower still loads.
+        std::string header(headerLength, '\0');
+        file.read(header.data(), static_cast<std::streamsize>(headerLength));
+        const std::size_t at = header.find("\"audio_model.audio_encoder.patch_embed.proj.weight\"");
+        EXPECT_NE(at, std::string::npos);
+        header[at + 1] = 'X';
+        file.seekp(8);
+        file.write(header.data(), static_cast<std::streamsize>(header.size()));
+        break;
+    }
+    }
+    return weights;
+}
+
+// Lays out `snapshot` as the model hub's cache `cache` holds the second pair's name.
+fs::path hubSnapshot(const fs::path& cache) {
+    const fs::path model = cache / "models--laion--clap-htsat-fused";
+    fs::create_directories(model / "refs");
+    std::ofstream(model / "refs" / "main") << "0123abcd";
+    return model / "snapshots" / "0123abcd";
+}
+
+TEST_F(ClapPairIndexTest, aPairThatDoesNotLoadIsNamedByItsFileWithTheNextStepAndTheProgramsOwnModelAnswers) {
+    const struct {
+        Damage damage;
+        const char* why;
+    } damages[] = {
+        {Damage::cutShort, "lies outside the file"},
+        {Damage::headerRunsPastTheEnd, "its header runs past the end"},
+        {Damage::audioTensorMissing, "no tensor audio_model.audio_encoder.patch_embed.proj.weight"},
+    };
+    int made = 0;
+    for (const auto& [damage, why] : damages) {
+        for (const bool chosen : {true, false}) {
+            const fs::path cache = folder / ("hub-" + std::to_string(made));
+            const fs::path pair = chosen ? folder / ("chosen-" + std::to_string(made)) / "my-pair" : hubSnapshot(cache);
+            ++made;
+            const fs::path weights = damagedCopy(models, pair, damage);
+            const HubCache hub(cache);
+            setClapModelFolder(chosen ? std::optional<fs::path>(pair) : std::nullopt);
+            const std::string label = std::string(why) + (chosen ? " (chosen)" : " (hub)");
+            // The files are all there: the pair is the one to try, not yet one in use.
+            const AudioSearchModelChoice before = audioSearchModelChoice();
+            EXPECT_TRUE(before.trained) << label;
+            EXPECT_FALSE(before.checked) << label;
+
+            const AudioSearchModelChoice after = checkClapPair();
+            EXPECT_FALSE(after.trained) << label;
+            EXPECT_EQ(after.folder, NativeAudioSearch::modelResourceDirectory()) << label;
+            // One sentence: the file at fault and what is wrong with it, then the way to another copy.
+            const std::string& said = after.explanation;
+            EXPECT_TRUE(said.starts_with("Search by sound uses the program's own sound model: The model file " +
+                                         weights.string() + " is damaged ("))
+                << said;
+            EXPECT_NE(said.find(why), std::string::npos) << said;
+            EXPECT_TRUE(said.ends_with(chosen ? "). Choose another model folder, or use the hub's model."
+                                              : "). Run scripts/fetch-models to fetch it again, or choose a model folder."))
+                << said;
+            EXPECT_EQ(audioSearchModelChoice().explanation, after.explanation) << label;
+            EXPECT_TRUE(clapPairFailed(pair)) << label;
+            // An index made on the pair before the check reads none of its weights again.
+            int loads = 0;
+            NativeAudioSearch::Configuration configuration;
+            configuration.cacheURL = folder / "Support" / "audio-search-v1.plist";
+            configuration.directory = pair;
+            configuration.clock = &main;
+            configuration.executor = &main;
+            configuration.loaders.loadHubTextModel = [&loads](const fs::path&) -> NativeAudioSearch::Predictor {
+                ++loads;
+                throw std::runtime_error("loaded");
+            };
+            const auto index = NativeAudioSearch::create(std::move(configuration));
+            try {
+                run(index->textEmbedding("a low hum"));
+                ADD_FAILURE() << label << ": the damaged pair answered";
+            } catch (const NativeAudioSearchFailure& failure) {
+                EXPECT_EQ(failure.kind(), NativeAudioSearchFailure::Kind::unavailable) << label;
+            }
+            EXPECT_EQ(loads, 0) << label;
+        }
+    }
+    setClapModelFolder(std::nullopt);
+}
+
+TEST_F(ClapPairIndexTest, theIndexsFirstFailedLoadIsRememberedSoThatTheNextSearchUsesTheProgramsOwnModel) {
+    const fs::path cache = folder / "hub";
+    const fs::path snapshot = hubSnapshot(cache);
+    const fs::path weights = damagedCopy(models, snapshot, Damage::cutShort);
+    const HubCache hub(cache);
+    setClapModelFolder(std::nullopt);
+    ASSERT_EQ(audioSearchModelChoice().folder, snapshot);
+    const auto index = makeIndex(snapshot);
+    // The first query tries the pair, and fails with the sentence naming the file.
+    try {
+        run(index->textEmbedding("a low hum"));
+        ADD_FAILURE() << "the damaged pair answered";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.message().find(weights.string() + " is damaged"), std::string::npos) << failure.message();
+    }
+    // From then on the choice is the program's own model, said with the next step.
+    const AudioSearchModelChoice choice = audioSearchModelChoice();
+    EXPECT_FALSE(choice.trained);
+    EXPECT_EQ(choice.folder, NativeAudioSearch::modelResourceDirectory());
+    EXPECT_TRUE(choice.explanation.ends_with(" Run scripts/fetch-models to fetch it again, or choose a model folder."))
+        << choice.explanation;
+    // The pair's index stops reading the weights: the next query fails at the folder check.
+    try {
+        run(index->textEmbedding("a bright bell"));
+        ADD_FAILURE() << "the damaged pair answered";
+    } catch (const NativeAudioSearchFailure& failure) {
+        EXPECT_EQ(failure.kind(), NativeAudioSearchFailure::Kind::unavailable);
+    }
+    // Fetching the weights again asks for a new check, and the pair that loads is named.
+    fs::remove(weights);
+    fs::copy_file(models / "model.safetensors", weights);
+    EXPECT_FALSE(clapPairFailed(snapshot));
+    EXPECT_TRUE(audioSearchModelChoice().trained);
+    const AudioSearchModelChoice checked = checkClapPair();
+    EXPECT_TRUE(checked.trained);
+    EXPECT_TRUE(checked.checked);
+    EXPECT_EQ(checked.folder, snapshot);
+    EXPECT_EQ(checked.explanation,
+              "Search by sound uses the trained CLAP pair laion/clap-htsat-fused from the model hub's cache, "
+              "which also makes the sound classes.");
+    EXPECT_EQ(run(makeIndex(snapshot)->textEmbedding("a low hum")).size(), NativeAudioSearch::kDimensions);
+}
+
+TEST_F(ClapPairIndexTest, aChosenPairThatLoadsIsNamedWithItsFolderOnceChecked) {
+    setClapModelFolder(models);
+    const AudioSearchModelChoice checked = checkClapPair();
+    EXPECT_TRUE(checked.trained);
+    EXPECT_TRUE(checked.checked);
+    EXPECT_EQ(checked.model, models.filename().string());
+    EXPECT_EQ(checked.explanation, "Search by sound uses the trained CLAP pair " + models.filename().string() +
+                                       " from the folder " + models.string() + ", which also makes the sound classes.");
+    EXPECT_TRUE(audioSearchModelChoice().checked) << "remembered";
     setClapModelFolder(std::nullopt);
 }
 

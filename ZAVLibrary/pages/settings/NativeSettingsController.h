@@ -224,7 +224,10 @@ private:
     // Keeps `folder` (none: the model hub's cache) as the sentence model's folder and shows the outcome
     // once the model there has loaded (in the background where the page has one).
     void useSentenceModelFolder(std::optional<std::filesystem::path> folder);
+    // Keeps `folder` (none: the model hub's cache) as the CLAP pair's folder, for the next index made.
     void useClapModelFolder(std::optional<std::filesystem::path> folder);
+    // Shows which models search by sound; a trained pair not loaded yet is loaded first, in the
+    // background where the page has one ("Checking…" meanwhile).
     void showSoundModel();
 
     std::unique_ptr<NativeCheck> makePreferenceCheck(const std::string& key);
@@ -275,6 +278,8 @@ private:
     NativeButton* useHubMeaningModel_ = nullptr;
     // The model choice whose model is being loaded to see that it works; none when no check runs.
     std::optional<std::uint64_t> checkingMeaningModel_;
+    // Set while the CLAP pair is being loaded to see that it works.
+    bool checkingSoundModel_ = false;
     NativeLabel* soundModel_ = nullptr;
     NativeLabel* soundModelNote_ = nullptr;
     NativeButton* chooseSoundModel_ = nullptr;

@@ -573,17 +573,43 @@ void NativeSettingsController::useClapModelFolder(std::optional<std::filesystem:
     model_.setStateValue(std::string(kClapModelFolderStateKey), folder ? nlohmann::json(folder->string())
                                                                        : nlohmann::json(nullptr));
     setClapModelFolder(std::move(folder));
+    // The pair is loaded now, not at the next search, so that Settings names it only once it works (in
+    // the background where the page has one: see showSoundModel).
+    if (services_.background == nullptr) {
+        (void)checkClapPair();
+    }
     refresh();
 }
 
 void NativeSettingsController::showSoundModel() {
-    const AudioSearchModelChoice sound = audioSearchModelChoice();
-    soundModel_->setText(QString::fromStdString(sound.trained ? sound.model : std::string("The program's own")));
-    soundModelNote_->setText(QString::fromStdString(sound.explanation));
     const nlohmann::json* chosen = model_.stateValue(std::string(kClapModelFolderStateKey));
     const bool folderChosen = chosen != nullptr && chosen->is_string();
     useHubSoundModel_->setEnabled(folderChosen);
     useHubSoundModel_->setToolTip(folderChosen ? QString() : QStringLiteral("The model of the hub's cache is in use."));
+    const AudioSearchModelChoice sound = audioSearchModelChoice();
+    // A trained pair is named only once it has loaded: a damaged one is never first announced as in use.
+    if (sound.trained && !sound.checked && services_.background != nullptr) {
+        soundModel_->setText(QStringLiteral("Checking…"));
+        soundModelNote_->setText(QStringLiteral("Loading the CLAP pair to see that it works."));
+        if (checkingSoundModel_) {
+            return; // the check running shows the outcome; a choice made meanwhile is checked after it
+        }
+        checkingSoundModel_ = true;
+        const std::weak_ptr<bool> alive = alive_;
+        services_.background->execute([this, alive, queue = &mainQueue_] {
+            (void)checkClapPair();
+            queue->post([this, alive] {
+                if (!alive.lock()) {
+                    return;
+                }
+                checkingSoundModel_ = false;
+                refresh();
+            });
+        });
+        return;
+    }
+    soundModel_->setText(QString::fromStdString(sound.trained ? sound.model : std::string("The program's own")));
+    soundModelNote_->setText(QString::fromStdString(sound.explanation));
 }
 
 std::vector<std::unique_ptr<QWidget>> NativeSettingsController::libraryGroups() {

@@ -216,6 +216,80 @@ TEST_F(SettingsPageFixture, theLibrarySectionSaysWhichModelSearchesBySoundAndWhy
     }
 }
 
+// A CLAP pair in the hub's layout whose files are all there but whose weights are cut short: the
+// small files are enough for the folder to pass, the weights are what fails to load.
+void writeCutShortPair(const std::filesystem::path& pair) {
+    std::filesystem::create_directories(pair);
+    std::ofstream(pair / "config.json") << R"({"model_type": "clap"})";
+    std::ofstream(pair / "preprocessor_config.json") << R"({"truncation": "rand_trunc"})";
+    std::ofstream(pair / "vocab.json") << "{}";
+    std::ofstream(pair / "merges.txt") << "#version: 0.2\n";
+    std::ofstream(pair / "model.safetensors") << "cut short";
+}
+
+TEST_F(SettingsPageFixture, aCLAPPairIsNamedOnlyOnceItLoadedAndOneThatDoesNotSaysWhyAndWhatToDo) {
+    const char* before = std::getenv("HF_HUB_CACHE");
+    const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    // The hub's cache holds a damaged copy of the second pair.
+    const std::filesystem::path cache = folder / "hub";
+    const std::filesystem::path snapshot = cache / "models--laion--clap-htsat-fused" / "snapshots" / "0123abcd";
+    writeCutShortPair(snapshot);
+    std::filesystem::create_directories(cache / "models--laion--clap-htsat-fused" / "refs");
+    std::ofstream(cache / "models--laion--clap-htsat-fused" / "refs" / "main") << "0123abcd";
+    ::setenv("HF_HUB_CACHE", cache.c_str(), 1);
+    setClapModelFolder(std::nullopt);
+    testing::HeldWork background;
+    pageServices.background = &background;
+    const auto named = [&] {
+        return page().soundModelNote().text().contains(QStringLiteral("uses the trained CLAP pair")) ||
+               page().soundModel().text().contains(QStringLiteral("clap-htsat"));
+    };
+    show();
+    page().showSection("library");
+    EXPECT_FALSE(named()) << page().soundModelNote().text().toStdString();
+    EXPECT_EQ(page().soundModel().text(), QStringLiteral("Checking…"));
+    EXPECT_EQ(page().soundModelNote().text(), QStringLiteral("Loading the CLAP pair to see that it works."));
+    ASSERT_FALSE(background.held.empty()) << "the pair loads off the main thread";
+    background.runAll();
+    queue.runPending();
+    EXPECT_FALSE(named()) << page().soundModelNote().text().toStdString();
+    EXPECT_EQ(page().soundModel().text(), QStringLiteral("The program's own"));
+    std::string note = page().soundModelNote().text().toStdString();
+    EXPECT_TRUE(note.starts_with("Search by sound uses the program's own sound model: The model file " +
+                                 (snapshot / "model.safetensors").string() + " is damaged ("))
+        << note;
+    EXPECT_TRUE(note.ends_with(" Run scripts/fetch-models to fetch it again, or choose a model folder.")) << note;
+
+    // A chosen folder with a damaged pair: checked in the background, then named with its own next step.
+    const std::filesystem::path chosen = folder / "Models" / "my-pair";
+    writeCutShortPair(chosen);
+    page().onChooseSentenceModelFolder = [chosen] { return std::optional<std::filesystem::path>(chosen); };
+    page().refresh();
+    NativeButton& choose = page().chooseSoundModel();
+    test::clickAt(choose, choose.rect().center());
+    EXPECT_EQ(stored(std::string(kClapModelFolderStateKey)), chosen.string());
+    EXPECT_EQ(page().soundModel().text(), QStringLiteral("Checking…"));
+    EXPECT_FALSE(named());
+    background.runAll();
+    queue.runPending();
+    EXPECT_EQ(page().soundModel().text(), QStringLiteral("The program's own"));
+    note = page().soundModelNote().text().toStdString();
+    EXPECT_NE(note.find((chosen / "model.safetensors").string() + " is damaged ("), std::string::npos) << note;
+    EXPECT_TRUE(note.ends_with(" Choose another model folder, or use the hub's model.")) << note;
+    // The hub's copy again: known not to load, said at once.
+    NativeButton& hub = page().useHubSoundModel();
+    test::clickAt(hub, hub.rect().center());
+    EXPECT_EQ(page().soundModel().text(), QStringLiteral("The program's own"));
+    EXPECT_TRUE(page().soundModelNote().text().endsWith(
+        QStringLiteral(" Run scripts/fetch-models to fetch it again, or choose a model folder.")));
+    setClapModelFolder(std::nullopt);
+    if (kept) {
+        ::setenv("HF_HUB_CACHE", kept->c_str(), 1);
+    } else {
+        ::unsetenv("HF_HUB_CACHE");
+    }
+}
+
 TEST_F(SettingsPageFixture, sectionsBuiltLaterShowWhatTheLastRefreshWouldHaveShown) {
     NativeSettingsController& settings = page();
     // The window connects its callbacks and refreshes before the Library section's turn.

@@ -4,12 +4,17 @@
 #include "controls/text/NativeLabel.h"
 #include "design/NativePalette.h"
 #include "platform/TextEmbedding.h"
+#include "search/AudioSearchModelFolder.h"
+#include "search/ClapHubFolder.h"
 #include "player/OutputDevices.h"
 #include "platform/NumberFormat.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace zav {
 namespace {
@@ -154,6 +159,76 @@ TEST_F(SettingsPageLook, rendersTheRowsThatFollowTheServerTheNotifierTheModelAnd
 
     const QImage sheet = testing::lightAndDarkSheet(rendered);
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("settings-followers.png");
+    ASSERT_TRUE(sheet.save(path));
+}
+
+// The Library section's "Search by sound" row while a chosen pair loads, after a damaged one failed to,
+// and with the trained pair of the hub's cache once it loaded (where the cache holds one); light (left)
+// and dark (right) into settings-sound-model.png.
+TEST_F(SettingsPageLook, rendersTheSoundModelRowWhileAPairLoadsWhenItFailedAndWhenItLoaded) {
+    const char* before = std::getenv("HF_HUB_CACHE");
+    const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    std::optional<std::filesystem::path> trained;
+    for (const std::string_view name : kClapModels) {
+        if (!trained) {
+            trained = modelHubSnapshot(name);
+        }
+    }
+    ::setenv("HF_HUB_CACHE", (folder / "empty-hub").c_str(), 1);
+    // A pair whose weights are cut short, one for each appearance (an outcome is remembered).
+    const auto damagedPair = [&](const char* where) {
+        const std::filesystem::path pair = folder / where / "my-pair";
+        std::filesystem::create_directories(pair);
+        std::ofstream(pair / "config.json") << R"({"model_type": "clap"})";
+        std::ofstream(pair / "preprocessor_config.json") << R"({"truncation": "rand_trunc"})";
+        std::ofstream(pair / "vocab.json") << "{}";
+        std::ofstream(pair / "merges.txt") << "#version: 0.2\n";
+        std::ofstream(pair / "model.safetensors") << "cut short";
+        return pair;
+    };
+    const QSize usual(900, 800); // tall enough for the row's note
+    testing::HeldWork background;
+    pageServices.background = &background;
+    std::vector<std::pair<QImage, QImage>> rendered;
+    rendered.emplace_back();
+    for (const NativePalette::Mode mode : {NativePalette::Mode::light, NativePalette::Mode::dark}) {
+        setClapModelFolder(std::nullopt);
+        model->setStateValue(std::string(kClapModelFolderStateKey), nlohmann::json(nullptr));
+        const std::filesystem::path chosen = damagedPair(mode == NativePalette::Mode::light ? "Models" : "Library Models");
+        QImage image = renderSection(mode, "library", usual, [&](QWidget&) {
+            page().onChooseSentenceModelFolder = [chosen] { return std::optional<std::filesystem::path>(chosen); };
+            page().refresh();
+            NativeButton& choose = page().chooseSoundModel();
+            test::clickAt(choose, choose.rect().center());
+            test::runPostedEvents();
+            ASSERT_EQ(page().soundModel().text(), QStringLiteral("Checking…"));
+        });
+        (mode == NativePalette::Mode::light ? rendered.back().first : rendered.back().second) = image;
+        background.runAll();
+        queue.runPending();
+    }
+    rendered.emplace_back(renderSection(NativePalette::Mode::light, "library", usual),
+                          renderSection(NativePalette::Mode::dark, "library", usual));
+    ASSERT_TRUE(page().soundModelNote().text().endsWith(QStringLiteral("Choose another model folder, or use the hub's model.")))
+        << page().soundModelNote().text().toStdString();
+    if (trained) {
+        setClapModelFolder(std::nullopt);
+        model->setStateValue(std::string(kClapModelFolderStateKey), nlohmann::json(nullptr));
+        ::setenv("HF_HUB_CACHE", trained->parent_path().parent_path().parent_path().c_str(), 1);
+        (void)checkClapPair();
+        rendered.emplace_back(renderSection(NativePalette::Mode::light, "library", usual),
+                              renderSection(NativePalette::Mode::dark, "library", usual));
+        EXPECT_TRUE(page().soundModelNote().text().endsWith(QStringLiteral(", which also makes the sound classes.")))
+            << page().soundModelNote().text().toStdString();
+    }
+    setClapModelFolder(std::nullopt);
+    if (kept) {
+        ::setenv("HF_HUB_CACHE", kept->c_str(), 1);
+    } else {
+        ::unsetenv("HF_HUB_CACHE");
+    }
+    const QImage sheet = testing::lightAndDarkSheet(rendered);
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("settings-sound-model.png");
     ASSERT_TRUE(sheet.save(path));
 }
 
