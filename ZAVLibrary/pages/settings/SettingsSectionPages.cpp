@@ -603,7 +603,9 @@ void NativeSettingsController::showSoundModel() {
                     return;
                 }
                 checkingSoundModel_ = false;
-                refresh();
+                if (soundModel_ != nullptr) {
+                    showSoundModel(); // the outcome changes this row alone
+                }
             });
         });
         return;

@@ -306,6 +306,10 @@ TEST_F(StoragePage, aBackgroundListingLandsOnTheMainQueueAndANewerOneWins) {
     NativeStoragePage& page = storage();
     background.runAll();
     queue.runPending();
+    // What the first listing set off (the Library row's check of a CLAP pair in the hub's cache) runs too,
+    // so that only the listings below are held.
+    background.runAll();
+    queue.runPending();
     ASSERT_EQ(page.entries().size(), 1U);
 
     // A record whose file went is forgotten once the listing lands.
