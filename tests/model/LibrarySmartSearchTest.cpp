@@ -1,5 +1,6 @@
 #include "SmartSearchFixture.h"
 #include "search/AudioSearchModelFolder.h"
+#include "search/CutShortClapPair.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -107,12 +108,7 @@ TEST_F(LibrarySmartSearchTest, aRunStoresMeaningAndSoundScoresAndSaysWhatItUsed)
 TEST_F(LibrarySmartSearchTest, aPairThatDoesNotLoadGivesWayToTheProgramsOwnModelFromTheNextSearch) {
     const std::filesystem::path cache = folder / "hub";
     const std::filesystem::path pair = cache / "models--laion--clap-htsat-fused" / "snapshots" / "0123abcd";
-    std::filesystem::create_directories(pair);
-    std::ofstream(pair / "config.json") << R"({"model_type": "clap"})";
-    std::ofstream(pair / "preprocessor_config.json") << R"({"truncation": "rand_trunc"})";
-    std::ofstream(pair / "vocab.json") << "{}";
-    std::ofstream(pair / "merges.txt") << "#version: 0.2\n";
-    std::ofstream(pair / "model.safetensors") << "cut short";
+    test::writeCutShortClapPair(pair);
     std::filesystem::create_directories(cache / "models--laion--clap-htsat-fused" / "refs");
     std::ofstream(cache / "models--laion--clap-htsat-fused" / "refs" / "main") << "0123abcd";
     const char* before = std::getenv("HF_HUB_CACHE");

@@ -11,6 +11,7 @@
 #include "platform/TextEmbedding.h"
 #include "quicksearch/NativeBackgroundStatusView.h"
 #include "search/AudioSearchModelFolder.h"
+#include "search/CutShortClapPair.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -216,24 +217,13 @@ TEST_F(SettingsPageFixture, theLibrarySectionSaysWhichModelSearchesBySoundAndWhy
     }
 }
 
-// A CLAP pair in the hub's layout whose files are all there but whose weights are cut short: the
-// small files are enough for the folder to pass, the weights are what fails to load.
-void writeCutShortPair(const std::filesystem::path& pair) {
-    std::filesystem::create_directories(pair);
-    std::ofstream(pair / "config.json") << R"({"model_type": "clap"})";
-    std::ofstream(pair / "preprocessor_config.json") << R"({"truncation": "rand_trunc"})";
-    std::ofstream(pair / "vocab.json") << "{}";
-    std::ofstream(pair / "merges.txt") << "#version: 0.2\n";
-    std::ofstream(pair / "model.safetensors") << "cut short";
-}
-
 TEST_F(SettingsPageFixture, aCLAPPairIsNamedOnlyOnceItLoadedAndOneThatDoesNotSaysWhyAndWhatToDo) {
     const char* before = std::getenv("HF_HUB_CACHE");
     const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
     // The hub's cache holds a damaged copy of the second pair.
     const std::filesystem::path cache = folder / "hub";
     const std::filesystem::path snapshot = cache / "models--laion--clap-htsat-fused" / "snapshots" / "0123abcd";
-    writeCutShortPair(snapshot);
+    test::writeCutShortClapPair(snapshot);
     std::filesystem::create_directories(cache / "models--laion--clap-htsat-fused" / "refs");
     std::ofstream(cache / "models--laion--clap-htsat-fused" / "refs" / "main") << "0123abcd";
     ::setenv("HF_HUB_CACHE", cache.c_str(), 1);
@@ -262,7 +252,7 @@ TEST_F(SettingsPageFixture, aCLAPPairIsNamedOnlyOnceItLoadedAndOneThatDoesNotSay
 
     // A chosen folder with a damaged pair: checked in the background, then named with its own next step.
     const std::filesystem::path chosen = folder / "Models" / "my-pair";
-    writeCutShortPair(chosen);
+    test::writeCutShortClapPair(chosen);
     page().onChooseSentenceModelFolder = [chosen] { return std::optional<std::filesystem::path>(chosen); };
     page().refresh();
     NativeButton& choose = page().chooseSoundModel();

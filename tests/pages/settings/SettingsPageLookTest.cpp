@@ -6,6 +6,7 @@
 #include "platform/TextEmbedding.h"
 #include "search/AudioSearchModelFolder.h"
 #include "search/ClapHubFolder.h"
+#include "search/CutShortClapPair.h"
 #include "player/OutputDevices.h"
 #include "platform/NumberFormat.h"
 
@@ -178,12 +179,7 @@ TEST_F(SettingsPageLook, rendersTheSoundModelRowWhileAPairLoadsWhenItFailedAndWh
     // A pair whose weights are cut short, one for each appearance (an outcome is remembered).
     const auto damagedPair = [&](const char* where) {
         const std::filesystem::path pair = folder / where / "my-pair";
-        std::filesystem::create_directories(pair);
-        std::ofstream(pair / "config.json") << R"({"model_type": "clap"})";
-        std::ofstream(pair / "preprocessor_config.json") << R"({"truncation": "rand_trunc"})";
-        std::ofstream(pair / "vocab.json") << "{}";
-        std::ofstream(pair / "merges.txt") << "#version: 0.2\n";
-        std::ofstream(pair / "model.safetensors") << "cut short";
+        test::writeCutShortClapPair(pair);
         return pair;
     };
     const QSize usual(900, 800); // tall enough for the row's note
