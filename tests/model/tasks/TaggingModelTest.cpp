@@ -129,12 +129,19 @@ TEST(TaggingModel, aPairThatDoesNotLoadIsTriedOnceAndTheMeasuredClassifierTagsFo
     const fs::path pair = lookalikePair(scratch / "pair");
     std::atomic<int> measuredCalls{0};
     std::atomic<int> loads{0};
+    constexpr int kWorkers = 8;
+    std::atomic<int> arrived{0}; // workers that have asked for classes
     const auto options = [&] {
         TaggingModel::Options made = measuredOnly(pair, measuredCalls);
         made.pairIdentity = "clap-hub-broken-" + scratch.path().filename().string();
-        made.load = [&loads](const fs::path&, std::vector<std::string>) -> std::shared_ptr<const ClapSoundClassifier::Shared> {
+        made.load = [&loads, &arrived](const fs::path&, std::vector<std::string>)
+            -> std::shared_ptr<const ClapSoundClassifier::Shared> {
             ++loads;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the others arrive meanwhile
+            // The first load fails only once every worker has asked, so that the others wait on it.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (loads == 1 && arrived < kWorkers && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
             throw Failure("The folder holds no model.safetensors.");
         };
         return made;
@@ -144,16 +151,19 @@ TEST(TaggingModel, aPairThatDoesNotLoadIsTriedOnceAndTheMeasuredClassifierTagsFo
         TaggingModel model(options());
         const std::string expected = model.model();
         ASSERT_NE(expected, TaggingModel::kMeasured);
-        std::vector<std::optional<TaggingModel::Made>> made(8);
+        std::vector<std::optional<TaggingModel::Made>> made(kWorkers);
         std::vector<std::thread> workers;
         for (std::size_t i = 0; i < made.size(); ++i) {
-            workers.emplace_back([&, i] { made[i] = model.classify(scratch / "any.wav"); });
+            workers.emplace_back([&, i] {
+                ++arrived;
+                made[i] = model.classify(scratch / "any.wav");
+            });
         }
         for (std::thread& worker : workers) {
             worker.join();
         }
         EXPECT_EQ(loads, 1);
-        EXPECT_EQ(measuredCalls, 8);
+        EXPECT_EQ(measuredCalls, kWorkers);
         for (const auto& result : made) {
             ASSERT_TRUE(result);
             EXPECT_EQ(result->model, TaggingModel::kMeasured); // named by what made them
