@@ -1,3 +1,5 @@
+#include "ScopedVariable.h"
+#include "TemporaryFolder.h"
 #include "ai/StudioAIExecutor.h"
 #include "ai/StudioAIFrames.h"
 #include "ai/StudioMCPJSON.h"
@@ -72,7 +74,13 @@ TEST(StudioAIExecutor, aCallBeforeStudioWasBuiltOpensAnUntitledSoundOnce) {
 
 TEST(StudioAIExecutor, everyCallPrunesOldFramesEvenWhenItFails) {
     FakeStudioAIHost host;
+    // Every tool call of every process of the user prunes the shared frames folder, and the parallel
+    // tests do so too: this test's calls work in a runtime folder of its own, so no other process
+    // is halfway through removing the old folder when the test looks.
+    const testing::TemporaryFolder runtime("runtime");
+    const ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", runtime.path().string());
     const fs::path root = studioAIFrameRoot();
+    ASSERT_EQ(root, runtime / "zav-ai-frames");
     const fs::path old = root / "11111111-2222-4333-8444-555555555555";
     const fs::path fresh = root / "21111111-2222-4333-8444-555555555555";
     writeFileAtomically(old / studioAIFrameFileName(0), "x");
@@ -81,9 +89,6 @@ TEST(StudioAIExecutor, everyCallPrunesOldFramesEvenWhenItFails) {
     callAITool(host, "no_such_tool");
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(fresh));
-    // The frames folder is shared by every process of the user: only what this test made goes.
-    fs::remove_all(fresh);
-    fs::remove_all(old);
 }
 
 TEST(StudioAIExecutor, theCheckpointKeepsTheSoundBeforeTheFirstChangeOfEachSound) {
