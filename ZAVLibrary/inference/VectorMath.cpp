@@ -156,6 +156,28 @@ ZAV_AVX2 float largestAvx2(const float* values, std::size_t count) {
     return best;
 }
 
+ZAV_AVX2 float expBelowLargestAvx2(float* values, std::size_t count) {
+    const __m256 top = _mm256_set1_ps(largestAvx2(values, count));
+    __m256 s = _mm256_setzero_ps();
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 e = exp8(_mm256_sub_ps(_mm256_loadu_ps(values + i), top));
+        _mm256_storeu_ps(values + i, e);
+        s = _mm256_add_ps(s, e);
+    }
+    float total = horizontalSum(s);
+    if (i < count) {
+        float tail[8] = {};
+        std::copy(values + i, values + count, tail);
+        _mm256_storeu_ps(tail, exp8(_mm256_sub_ps(_mm256_loadu_ps(tail), top)));
+        for (std::size_t k = 0; k < count - i; ++k) {
+            values[i + k] = tail[k];
+            total += tail[k];
+        }
+    }
+    return total;
+}
+
 ZAV_AVX2 float sumAvx2(const float* values, std::size_t count) {
     __m256 s = _mm256_setzero_ps();
     std::size_t i = 0;
@@ -282,6 +304,21 @@ void geluInPlace(float* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         values[i] = 0.5f * values[i] * (1.0f + std::erf(values[i] * 0.70710678118654752f));
     }
+}
+
+float expBelowLargest(float* values, std::size_t count) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasVectorUnits()) {
+        return expBelowLargestAvx2(values, count);
+    }
+#endif
+    const float top = *std::max_element(values, values + count);
+    float total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        values[i] = std::exp(values[i] - top);
+        total += values[i];
+    }
+    return total;
 }
 
 float largest(const float* values, std::size_t count) {

@@ -30,6 +30,9 @@ void addInPlace(const float* x, float* y, std::size_t count);
 void expInPlace(float* values, std::size_t count);
 // values[i] = GELU(values[i]) = x·Φ(x), the error-function form (not the tanh approximation)
 void geluInPlace(float* values, std::size_t count);
+// values[i] = e^(values[i] − the largest of them), count ≥ 1; returns the sum of the new values (a
+// softmax but for the division).
+float expBelowLargest(float* values, std::size_t count);
 // The largest of values[0..count), count ≥ 1.
 float largest(const float* values, std::size_t count);
 // Σ values[i]

@@ -31,10 +31,12 @@ public:
     static std::vector<float> shiftMask(std::size_t height, std::size_t width, std::size_t side, std::size_t shift);
 
 private:
+    void applyAvx2(const float* qkv, std::size_t windows, float* context, const float* mask) const;
+
     std::size_t side_ = 0;
     std::size_t heads_ = 0;
     std::size_t width_ = 0;
-    std::vector<float> bias_; // [heads][side²][side²], read from the table once
+    std::vector<float> bias_; // [heads][side²][side² rounded up to a multiple of 8], read from the table once
 };
 
 } // namespace zav::inference

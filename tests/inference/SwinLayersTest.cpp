@@ -1,6 +1,7 @@
 #include "PythonReference.h"
 #include "RandomValues.h"
 #include "inference/HtsatEncoder.h"
+#include "inference/VectorMath.h"
 #include "inference/WindowAttention.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,15 @@ void expectClose(const std::vector<float>& mine, const nlohmann::json& theirs, d
 
 // The HTSAT encoder's own layer kinds against transformers' CLAP audio modules and PyTorch: the windows'
 // attention with the relative position bias, unshifted and shifted (the mask of the rolled grid's regions),
-// and the bicubic stretch of the spectrogram's frames.
+// and the bicubic stretch of the spectrogram's frames. The attention on every path of the vector units, at
+// heads as wide as the model's (24) and of widths that do not fill whole vectors.
 TEST(SwinLayers, windowedAttentionAndTheStretchAgreeWithTransformers) {
     std::mt19937 random(5);
     struct WindowCase {
         std::size_t side, heads, width, grid, shift;
     };
-    const std::vector<WindowCase> windowCases{{4, 2, 16, 8, 0}, {4, 2, 16, 8, 2}, {8, 4, 32, 16, 4}, {2, 1, 8, 6, 1}};
+    const std::vector<WindowCase> windowCases{
+        {4, 2, 16, 8, 0}, {4, 2, 16, 8, 2}, {8, 4, 32, 16, 4}, {2, 1, 8, 6, 1}, {8, 4, 96, 16, 4}, {2, 3, 36, 4, 1}, {3, 2, 10, 6, 0}};
     struct Made {
         std::vector<float> qkv, table;
     };
@@ -65,17 +68,25 @@ TEST(SwinLayers, windowedAttentionAndTheStretchAgreeWithTransformers) {
         GTEST_SKIP() << skipReason;
     }
     ASSERT_TRUE(reference.has_value());
-    for (std::size_t i = 0; i < windowCases.size(); ++i) {
-        const WindowCase& c = windowCases[i];
-        const WindowAttention attention(c.side, c.heads, c.width, made[i].table.data());
-        const std::vector<float> mask =
-            c.shift > 0 ? WindowAttention::shiftMask(c.grid, c.grid, c.side, c.shift) : std::vector<float>{};
-        std::vector<float> context(c.grid * c.grid * c.width);
-        const std::size_t windows = (c.grid / c.side) * (c.grid / c.side);
-        attention.apply(made[i].qkv.data(), windows, context.data(), mask.empty() ? nullptr : mask.data());
-        expectClose(context, (*reference)["window"][i], 2e-5,
-                    "window " + std::to_string(c.side) + ", shift " + std::to_string(c.shift));
+    for (const VectorUnits units : {VectorUnits::automatic, VectorUnits::avx2, VectorUnits::portable}) {
+        useVectorUnitsForTesting(units);
+        SCOPED_TRACE(units == VectorUnits::automatic ? "the processor's best path"
+                     : units == VectorUnits::avx2    ? "the AVX2 path"
+                                                     : "the portable path");
+        for (std::size_t i = 0; i < windowCases.size(); ++i) {
+            const WindowCase& c = windowCases[i];
+            const WindowAttention attention(c.side, c.heads, c.width, made[i].table.data());
+            const std::vector<float> mask =
+                c.shift > 0 ? WindowAttention::shiftMask(c.grid, c.grid, c.side, c.shift) : std::vector<float>{};
+            std::vector<float> context(c.grid * c.grid * c.width);
+            const std::size_t windows = (c.grid / c.side) * (c.grid / c.side);
+            attention.apply(made[i].qkv.data(), windows, context.data(), mask.empty() ? nullptr : mask.data());
+            expectClose(context, (*reference)["window"][i], 2e-5,
+                        "window " + std::to_string(c.side) + " of " + std::to_string(c.heads) + " heads of " +
+                            std::to_string(c.width / c.heads) + ", shift " + std::to_string(c.shift));
+        }
     }
+    useVectorUnitsForTesting(VectorUnits::automatic);
     for (std::size_t i = 0; i < stretchCases.size(); ++i) {
         const StretchCase& c = stretchCases[i];
         expectClose(HtsatEncoder::stretchRows(stretchValues[i], c.rows, c.width, c.outRows), (*reference)["stretch"][i],
