@@ -52,7 +52,13 @@ ZAV_AVX2_F16C inline __m256 loadEight(const std::uint16_t* weights) {
 // out[rows × columns] (rows ≤ kWideBlockRows, columns ≤ 32) of one wide panel, as panelBlockAvx2.
 template <std::size_t Rows, class Weight>
 ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const Weight* panel, std::size_t inputs,
-                                 const float* bias, float* out, std::size_t outStride, std::size_t columns) {
+                                 const float* bias, float* out, std::size_t outStride, std::size_t columns,
+                                 bool adding) {
+    // The last panel's outputs past the layer's width are padding, masked off.
+    const std::size_t low = std::min<std::size_t>(columns, 16);
+    const std::size_t high = columns - low;
+    const auto lowMask = static_cast<__mmask16>((std::uint32_t{1} << low) - 1);
+    const auto highMask = static_cast<__mmask16>((std::uint32_t{1} << high) - 1);
     __m512 sums[Rows][2];
     const __m512 bias0 = _mm512_load_ps(bias);
     const __m512 bias1 = _mm512_load_ps(bias + 16);
@@ -60,6 +66,10 @@ ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const We
     for (std::size_t r = 0; r < Rows; ++r) {
         sums[r][0] = bias0;
         sums[r][1] = bias1;
+        if (adding) {
+            sums[r][0] = _mm512_add_ps(sums[r][0], _mm512_maskz_loadu_ps(lowMask, out + r * outStride));
+            sums[r][1] = _mm512_add_ps(sums[r][1], _mm512_maskz_loadu_ps(highMask, out + r * outStride + 16));
+        }
     }
     for (std::size_t k = 0; k < inputs; ++k) {
         const __m512 w0 = loadSixteen(panel + k * kWidePanel);
@@ -71,11 +81,6 @@ ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const We
             sums[r][1] = _mm512_fmadd_ps(x, w1, sums[r][1]);
         }
     }
-    // The last panel's outputs past the layer's width are padding, masked off.
-    const std::size_t low = std::min<std::size_t>(columns, 16);
-    const std::size_t high = columns - low;
-    const auto lowMask = static_cast<__mmask16>((std::uint32_t{1} << low) - 1);
-    const auto highMask = static_cast<__mmask16>((std::uint32_t{1} << high) - 1);
 #pragma GCC unroll 16
     for (std::size_t r = 0; r < Rows; ++r) {
         _mm512_mask_storeu_ps(out + r * outStride, lowMask, sums[r][0]);
@@ -86,20 +91,20 @@ ZAV_AVX512 void panelBlockAvx512(const float* in, std::size_t inStride, const We
 template <class Weight>
 ZAV_AVX512 void blockAvx512(std::size_t rows, const float* in, std::size_t inStride, const Weight* panel,
                             std::size_t inputs, const float* bias, float* out, std::size_t outStride,
-                            std::size_t columns) {
+                            std::size_t columns, bool adding) {
     switch (rows) {
-    case 12: panelBlockAvx512<12, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 11: panelBlockAvx512<11, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 10: panelBlockAvx512<10, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 9: panelBlockAvx512<9, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 8: panelBlockAvx512<8, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 7: panelBlockAvx512<7, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 6: panelBlockAvx512<6, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 5: panelBlockAvx512<5, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 4: panelBlockAvx512<4, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 3: panelBlockAvx512<3, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    case 2: panelBlockAvx512<2, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
-    default: panelBlockAvx512<1, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns); break;
+    case 12: panelBlockAvx512<12, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
+    case 11: panelBlockAvx512<11, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
+    case 10: panelBlockAvx512<10, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
+    case 9: panelBlockAvx512<9, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
+    case 8: panelBlockAvx512<8, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
+    case 7: panelBlockAvx512<7, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
+    case 6: panelBlockAvx512<6, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
+    case 5: panelBlockAvx512<5, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
+    case 4: panelBlockAvx512<4, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
+    case 3: panelBlockAvx512<3, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
+    case 2: panelBlockAvx512<2, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
+    default: panelBlockAvx512<1, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding); break;
     }
 }
 
@@ -107,14 +112,29 @@ ZAV_AVX512 void blockAvx512(std::size_t rows, const float* in, std::size_t inStr
 // the inputs.
 template <std::size_t Rows, class Weight>
 ZAV_AVX2_F16C void panelBlockAvx2(const float* in, std::size_t inStride, const Weight* panel, std::size_t inputs,
-                             const float* bias, float* out, std::size_t outStride, std::size_t columns) {
+                             const float* bias, float* out, std::size_t outStride, std::size_t columns,
+                             bool adding) {
     __m256 sums[Rows][2];
     const __m256 bias0 = _mm256_load_ps(bias);
     const __m256 bias1 = _mm256_load_ps(bias + 8);
+    // What the outputs hold already, when the products are added to them: the last panel's through a tile
+    // of zeros, so that nothing past the layer's width is read.
+    alignas(32) float tile[Rows][kPanel];
+    if (adding && columns != kPanel) {
+        for (std::size_t r = 0; r < Rows; ++r) {
+            std::fill(tile[r], tile[r] + kPanel, 0.0f);
+            std::memcpy(tile[r], out + r * outStride, columns * sizeof(float));
+        }
+    }
 #pragma GCC unroll 8
     for (std::size_t r = 0; r < Rows; ++r) {
         sums[r][0] = bias0;
         sums[r][1] = bias1;
+        if (adding) {
+            const float* held = columns == kPanel ? out + r * outStride : tile[r];
+            sums[r][0] = _mm256_add_ps(sums[r][0], _mm256_loadu_ps(held));
+            sums[r][1] = _mm256_add_ps(sums[r][1], _mm256_loadu_ps(held + 8));
+        }
     }
     for (std::size_t k = 0; k < inputs; ++k) {
         const __m256 w0 = loadEight(panel + k * kPanel);
@@ -136,7 +156,6 @@ ZAV_AVX2_F16C void panelBlockAvx2(const float* in, std::size_t inStride, const W
     }
     // The last panel's outputs past the layer's width are padding: through a tile, so that they are not
     // written.
-    alignas(32) float tile[Rows][kPanel];
 #pragma GCC unroll 8
     for (std::size_t r = 0; r < Rows; ++r) {
         _mm256_store_ps(tile[r], sums[r][0]);
@@ -150,25 +169,25 @@ ZAV_AVX2_F16C void panelBlockAvx2(const float* in, std::size_t inStride, const W
 template <class Weight>
 ZAV_AVX2_F16C void blockAvx2(std::size_t rows, const float* in, std::size_t inStride, const Weight* panel,
                         std::size_t inputs, const float* bias, float* out, std::size_t outStride,
-                        std::size_t columns) {
+                        std::size_t columns, bool adding) {
     switch (rows) {
     case 6:
-        panelBlockAvx2<6, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<6, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         break;
     case 5:
-        panelBlockAvx2<5, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<5, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         break;
     case 4:
-        panelBlockAvx2<4, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<4, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         break;
     case 3:
-        panelBlockAvx2<3, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<3, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         break;
     case 2:
-        panelBlockAvx2<2, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<2, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         break;
     default:
-        panelBlockAvx2<1, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns);
+        panelBlockAvx2<1, Weight>(in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         break;
     }
 }
@@ -177,10 +196,13 @@ ZAV_AVX2_F16C void blockAvx2(std::size_t rows, const float* in, std::size_t inSt
 
 void blockPortable(std::size_t rows, const float* in, std::size_t inStride, const float* panel,
                    std::size_t inputs, const float* bias, float* out, std::size_t outStride,
-                   std::size_t columns) {
+                   std::size_t columns, bool adding) {
     for (std::size_t r = 0; r < rows; ++r) {
         float sums[kPanel];
         std::copy(bias, bias + kPanel, sums);
+        for (std::size_t c = 0; adding && c < columns; ++c) {
+            sums[c] += out[r * outStride + c];
+        }
         const float* x = in + r * inStride;
         for (std::size_t k = 0; k < inputs; ++k) {
             const float* w = panel + k * kPanel;
@@ -196,10 +218,13 @@ void blockPortable(std::size_t rows, const float* in, std::size_t inStride, cons
 // of rows, the sums in the same order as blockPortable's.
 void blockPortableHalves(std::size_t rows, const float* in, std::size_t inStride, const std::uint16_t* panel,
                          std::size_t inputs, const float* bias, float* out, std::size_t outStride,
-                         std::size_t columns) {
+                         std::size_t columns, bool adding) {
     float sums[kBlockRows][kPanel];
     for (std::size_t r = 0; r < rows; ++r) {
         std::copy(bias, bias + kPanel, sums[r]);
+        for (std::size_t c = 0; adding && c < columns; ++c) {
+            sums[r][c] += out[r * outStride + c];
+        }
     }
     float w[kPanel];
     for (std::size_t k = 0; k < inputs; ++k) {
@@ -221,38 +246,40 @@ void blockPortableHalves(std::size_t rows, const float* in, std::size_t inStride
 // One block of rows over a single-precision panel, on the widest path the layer packed for and the
 // processor runs.
 void blockSingle(bool wide, std::size_t rows, const float* in, std::size_t inStride, const float* panel,
-                 std::size_t inputs, const float* bias, float* out, std::size_t outStride, std::size_t columns) {
+                 std::size_t inputs, const float* bias, float* out, std::size_t outStride, std::size_t columns,
+                 bool adding) {
 #if defined(__x86_64__) || defined(__i386__)
     if (wide) {
-        blockAvx512(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        blockAvx512(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         return;
     }
     if (hasVectorUnits()) {
-        blockAvx2(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        blockAvx2(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         return;
     }
 #else
     static_cast<void>(wide);
 #endif
-    blockPortable(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+    blockPortable(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
 }
 
 // The same over a half-precision panel, widened as it is read.
 void blockHalf(bool wide, std::size_t rows, const float* in, std::size_t inStride, const std::uint16_t* panel,
-               std::size_t inputs, const float* bias, float* out, std::size_t outStride, std::size_t columns) {
+               std::size_t inputs, const float* bias, float* out, std::size_t outStride, std::size_t columns,
+               bool adding) {
 #if defined(__x86_64__) || defined(__i386__)
     if (wide) {
-        blockAvx512(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        blockAvx512(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         return;
     }
     if (hasHalfConversion()) {
-        blockAvx2(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+        blockAvx2(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         return;
     }
 #else
     static_cast<void>(wide);
 #endif
-    blockPortableHalves(rows, in, inStride, panel, inputs, bias, out, outStride, columns);
+    blockPortableHalves(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
 }
 
 } // namespace
@@ -308,11 +335,20 @@ DenseLayer::DenseLayer(std::span<const float* const> parts, std::size_t partOutp
 }
 
 void DenseLayer::apply(const float* in, std::size_t rows, float* out, Activation activation) const {
-    apply(in, inputs_, rows, out, outputs_, activation);
+    run(in, inputs_, rows, out, outputs_, activation, false);
 }
 
 void DenseLayer::apply(const float* in, std::size_t inStride, std::size_t rows, float* out, std::size_t outStride,
                        Activation activation) const {
+    run(in, inStride, rows, out, outStride, activation, false);
+}
+
+void DenseLayer::applyAdding(const float* in, std::size_t rows, float* out) const {
+    run(in, inputs_, rows, out, outputs_, Activation::none, true);
+}
+
+void DenseLayer::run(const float* in, std::size_t inStride, std::size_t rows, float* out, std::size_t outStride,
+                     Activation activation, bool adding) const {
     const std::size_t width = panelWidth_;
     const std::size_t panels = (outputs_ + width - 1) / width;
     const bool wide = width == kWidePanel;
@@ -345,9 +381,9 @@ void DenseLayer::apply(const float* in, std::size_t inStride, std::size_t rows, 
                 const float* from = in + r * inStride;
                 float* to = out + r * outStride + p * width;
                 if (halfPanel != nullptr) {
-                    blockHalf(wide, count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns);
+                    blockHalf(wide, count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns, adding);
                 } else {
-                    blockSingle(wide, count, from, inStride, panel, inputs_, bias, to, outStride, columns);
+                    blockSingle(wide, count, from, inStride, panel, inputs_, bias, to, outStride, columns, adding);
                 }
             }
         }

@@ -38,6 +38,8 @@ public:
     // The same with rows `inStride` and `outStride` floats apart.
     void apply(const float* in, std::size_t inStride, std::size_t rows, float* out, std::size_t outStride,
                Activation activation = Activation::none) const;
+    // out[rows × outputs] += in[rows × inputs] · Wᵀ + b: a residual connection taken in the same pass.
+    void applyAdding(const float* in, std::size_t rows, float* out) const;
 
     std::size_t inputs() const { return inputs_; }
     std::size_t outputs() const { return outputs_; }
@@ -51,6 +53,9 @@ public:
     static constexpr std::size_t kPanelWidth = 16;
 
 private:
+    void run(const float* in, std::size_t inStride, std::size_t rows, float* out, std::size_t outStride,
+             Activation activation, bool adding) const;
+
     std::size_t inputs_ = 0;
     std::size_t outputs_ = 0;
     std::size_t panelWidth_ = kPanelWidth;

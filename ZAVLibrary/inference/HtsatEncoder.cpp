@@ -3,6 +3,7 @@
 #include "inference/ModelError.h"
 #include "inference/ModelFiles.h"
 #include "inference/Pooling.h"
+#include "inference/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,9 @@ std::size_t single(const nlohmann::json& config, const char* key, const std::fil
     }
     return static_cast<std::size_t>(positiveConfigNumber(config, key, file));
 }
+
+// The MLP's hidden values of one chunk of rows: 64 K values, 256 KB, half of a core's second-level cache.
+constexpr std::size_t kMlpChunkValues = 65536;
 
 float cubicNear(float x, float a) {
     return ((a + 2) * x - (a + 3)) * x * x + 1;
@@ -251,19 +255,27 @@ std::vector<float> HtsatEncoder::stretchRows(std::span<const float> values, std:
     return out;
 }
 
-void HtsatEncoder::runBlock(const Stage& stage, const Block& block, Tensor& x) const {
+struct HtsatEncoder::Workspace {
+    FloatBuffer windows; // the normed tokens window by window, then the attention's context
+    FloatBuffer qkv;
+    FloatBuffer projected; // the context through the output projection, window by window
+    FloatBuffer normed;    // a chunk of rows before the MLP
+    FloatBuffer inner;     // the same chunk's hidden values
+    std::vector<std::uint32_t> origin;
+};
+
+void HtsatEncoder::runBlock(const Stage& stage, const Block& block, Tensor& x, Workspace& work) const {
     const std::size_t side = stage.side;
     const std::size_t width = stage.width;
     const std::size_t tokens = side * side;
     const std::size_t window = stage.window;
     const std::size_t across = side / window;
-    // The normed tokens gathered window by window from the grid rolled back by the shift; `origin` keeps
-    // where each came from, so that the attention's output goes back to its own token.
-    FloatBuffer normed(tokens * width, false);
-    std::memcpy(normed.data(), x.data(), tokens * width * sizeof(float));
-    block.before.apply(normed.data(), tokens);
-    FloatBuffer windows(tokens * width, false);
-    std::vector<std::uint32_t> origin(tokens);
+    // The tokens gathered window by window from the grid rolled back by the shift, and normed there;
+    // `origin` keeps where each came from, so that the attention's output goes back to its own token.
+    work.windows.resize(tokens * width);
+    work.qkv.resize(tokens * 3 * width);
+    work.projected.resize(tokens * width);
+    work.origin.resize(tokens);
     std::size_t row = 0;
     for (std::size_t wy = 0; wy < across; ++wy) {
         for (std::size_t wx = 0; wx < across; ++wx) {
@@ -271,30 +283,33 @@ void HtsatEncoder::runBlock(const Stage& stage, const Block& block, Tensor& x) c
                 for (std::size_t tx = 0; tx < window; ++tx, ++row) {
                     const std::size_t y = (wy * window + ty + block.shift) % side;
                     const std::size_t xPosition = (wx * window + tx + block.shift) % side;
-                    origin[row] = static_cast<std::uint32_t>(y * side + xPosition);
-                    std::memcpy(windows.data() + row * width, normed.data() + origin[row] * width, width * sizeof(float));
+                    work.origin[row] = static_cast<std::uint32_t>(y * side + xPosition);
+                    std::memcpy(work.windows.data() + row * width, x.data() + work.origin[row] * width,
+                                width * sizeof(float));
                 }
             }
         }
     }
-    FloatBuffer qkv(tokens * 3 * width, false);
-    block.queryKeyValue.apply(windows.data(), tokens, qkv.data());
-    block.attention.apply(qkv.data(), across * across, normed.data(), block.shift > 0 ? stage.mask.data() : nullptr);
-    block.attentionOutput.apply(normed.data(), tokens, windows.data());
+    block.before.apply(work.windows.data(), tokens);
+    block.queryKeyValue.apply(work.windows.data(), tokens, work.qkv.data());
+    block.attention.apply(work.qkv.data(), across * across, work.windows.data(),
+                          block.shift > 0 ? stage.mask.data() : nullptr);
+    block.attentionOutput.apply(work.windows.data(), tokens, work.projected.data());
     for (std::size_t t = 0; t < tokens; ++t) {
-        float* target = x.data() + origin[t] * width;
-        const float* source = windows.data() + t * width;
-        for (std::size_t c = 0; c < width; ++c) {
-            target[c] += source[c];
-        }
+        addInPlace(work.projected.data() + t * width, x.data() + work.origin[t] * width, width);
     }
-    std::memcpy(normed.data(), x.data(), tokens * width * sizeof(float));
-    block.after.apply(normed.data(), tokens);
-    FloatBuffer inner(tokens * width * config_.mlpRatio, false);
-    block.intermediate.apply(normed.data(), tokens, inner.data(), Activation::gelu);
-    block.output.apply(inner.data(), tokens, windows.data());
-    for (std::size_t i = 0; i < tokens * width; ++i) {
-        x.data()[i] += windows.data()[i];
+    // The MLP a chunk of rows at a time, its hidden values kept in the core's cache between the two
+    // layers, the second adding to the residual as it goes.
+    const std::size_t hidden = width * config_.mlpRatio;
+    const std::size_t chunk = std::max<std::size_t>(24, kMlpChunkValues / hidden / 6 * 6);
+    work.normed.resize(chunk * width);
+    work.inner.resize(chunk * hidden);
+    for (std::size_t first = 0; first < tokens; first += chunk) {
+        const std::size_t count = std::min(chunk, tokens - first);
+        float* rows = x.data() + first * width;
+        block.after.apply(rows, work.normed.data(), count);
+        block.intermediate.apply(work.normed.data(), count, work.inner.data(), Activation::gelu);
+        block.output.applyAdding(work.inner.data(), count, rows);
     }
 }
 
@@ -337,9 +352,10 @@ std::vector<float> HtsatEncoder::encode(std::span<const float> features) const {
     Tensor x({static_cast<std::int64_t>(tokens), static_cast<std::int64_t>(config_.embedding)});
     patchEmbedding_.apply(patches.data(), tokens, x.data());
     patchNorm_.apply(x.data(), tokens);
+    Workspace work;
     for (const Stage& stage : stages_) {
         for (const Block& block : stage.blocks) {
-            runBlock(stage, block, x);
+            runBlock(stage, block, x, work);
         }
         if (stage.mergeReduction.outputs() == 0) {
             continue;
@@ -347,7 +363,8 @@ std::vector<float> HtsatEncoder::encode(std::span<const float> features) const {
         // Each 2 × 2 square of tokens side by side (top left, bottom left, top right, bottom right).
         const std::size_t half = stage.side / 2;
         const std::size_t w = stage.width;
-        FloatBuffer merged(half * half * 4 * w, false);
+        FloatBuffer& merged = work.windows;
+        merged.resize(half * half * 4 * w);
         for (std::size_t i = 0; i < half; ++i) {
             for (std::size_t j = 0; j < half; ++j) {
                 float* out = merged.data() + (i * half + j) * 4 * w;

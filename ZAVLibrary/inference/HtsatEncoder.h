@@ -90,7 +90,9 @@ private:
         DenseLayer mergeReduction;
     };
 
-    void runBlock(const Stage& stage, const Block& block, Tensor& x) const;
+    // The buffers of one encode, sized by the first stage and used by every block.
+    struct Workspace;
+    void runBlock(const Stage& stage, const Block& block, Tensor& x, Workspace& work) const;
 
     HtsatConfig config_;
     std::vector<float> bandScale_; // the batch norm, folded: x · scale + shift, per mel bin

@@ -16,6 +16,8 @@ public:
 
     // Each of `rows` rows of `rows[width]`, in place.
     void apply(float* values, std::size_t rows) const;
+    // The same from `in` to `out` (the same rows, or rows apart).
+    void apply(const float* in, float* out, std::size_t rows) const;
     // values = norm(values + residual), row by row: the residual connection and its norm in one pass.
     void applyWithResidual(float* values, const float* residual, std::size_t rows) const;
 

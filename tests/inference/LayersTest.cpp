@@ -176,6 +176,23 @@ TEST(InferenceLayers, eachLayerKindAgreesWithPyTorchOnEveryPath) {
             expectClose(halfOut, nlohmann::json(roundedOut), 1e-6, "dense case " + std::to_string(i) + " in half precision");
             expectClose(halfOut, (*reference)["dense"][i], 1e-3,
                         "dense case " + std::to_string(i) + " in half precision against PyTorch");
+            // Added to what the outputs hold, a residual connection: the same sums over the values there.
+            if (!c.gelu) {
+                const std::vector<float> held = randomValues(c.rows * c.outputs, random);
+                nlohmann::json expected = nlohmann::json::array();
+                nlohmann::json expectedHalf = nlohmann::json::array();
+                for (std::size_t k = 0; k < held.size(); ++k) {
+                    expected.push_back(held[k] + (*reference)["dense"][i][k].get<double>());
+                    expectedHalf.push_back(held[k] + halfOut[k]);
+                }
+                std::vector<float> added = held;
+                layer.applyAdding(c.in.data(), c.rows, added.data());
+                expectClose(added, expected, 1e-5, "dense case " + std::to_string(i) + " added to its outputs");
+                added = held;
+                half.applyAdding(c.in.data(), c.rows, added.data());
+                expectClose(added, expectedHalf, 1e-6,
+                            "dense case " + std::to_string(i) + " in half precision added to its outputs");
+            }
             EXPECT_EQ(half.precision(), Precision::half);
             // The packed weights are held once, as halves.
             EXPECT_LE(half.bytes(), layer.bytes() / 2 + layer.bytes() / 10) << "dense case " << i;
@@ -191,6 +208,14 @@ TEST(InferenceLayers, eachLayerKindAgreesWithPyTorchOnEveryPath) {
                 norm.apply(x.data(), c.rows);
             }
             expectClose(x, (*reference)["norm"][i], 1e-5, "norm case " + std::to_string(i));
+            // From other rows into these.
+            std::vector<float> in = c.x;
+            if (c.residual) {
+                addInPlace(c.added.data(), in.data(), in.size());
+            }
+            std::vector<float> out(in.size());
+            norm.apply(in.data(), out.data(), c.rows);
+            expectClose(out, (*reference)["norm"][i], 1e-5, "norm case " + std::to_string(i) + " into other rows");
         }
         std::vector<float> gelu = geluIn;
         geluInPlace(gelu.data(), gelu.size());
