@@ -42,6 +42,7 @@ std::size_t single(const nlohmann::json& config, const char* key, const std::fil
 
 // The MLP's hidden values of one chunk of rows: 64 K values, 256 KB, half of a core's second-level cache.
 constexpr std::size_t kMlpChunkValues = 65536;
+constexpr std::size_t kMlpChunkRows = 64;
 
 float cubicNear(float x, float a) {
     return ((a + 2) * x - (a + 3)) * x * x + 1;
@@ -301,7 +302,9 @@ void HtsatEncoder::runBlock(const Stage& stage, const Block& block, Tensor& x, W
     // The MLP a chunk of rows at a time, its hidden values kept in the core's cache between the two
     // layers, the second adding to the residual as it goes.
     const std::size_t hidden = width * config_.mlpRatio;
-    const std::size_t chunk = std::max<std::size_t>(24, kMlpChunkValues / hidden / 6 * 6);
+    // Never fewer rows than a dense layer widens a half-precision panel for: widened once per chunk,
+    // the last stage's panels would be widened again chunk after chunk.
+    const std::size_t chunk = std::max<std::size_t>(kMlpChunkRows, kMlpChunkValues / hidden / 6 * 6);
     work.normed.resize(chunk * width);
     work.inner.resize(chunk * hidden);
     for (std::size_t first = 0; first < tokens; first += chunk) {

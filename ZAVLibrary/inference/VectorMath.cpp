@@ -54,7 +54,11 @@ ZAV_AVX2 inline __m256 erf8(__m256 x) {
     const __m256 sign = _mm256_and_ps(x, signMask);
     const __m256 a = _mm256_andnot_ps(signMask, x);
     const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 t = _mm256_div_ps(one, _mm256_fmadd_ps(_mm256_set1_ps(0.3275911f), a, one));
+    // 1 / (1 + p·|x|) from the reciprocal's estimate and one Newton step (about a unit in the last place),
+    // cheaper than the division.
+    const __m256 denominator = _mm256_fmadd_ps(_mm256_set1_ps(0.3275911f), a, one);
+    const __m256 estimate = _mm256_rcp_ps(denominator);
+    const __m256 t = _mm256_mul_ps(estimate, _mm256_fnmadd_ps(denominator, estimate, _mm256_set1_ps(2.0f)));
     __m256 p = _mm256_set1_ps(1.061405429f);
     p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(-1.453152027f));
     p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(1.421413741f));
