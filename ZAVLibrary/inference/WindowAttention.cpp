@@ -211,7 +211,8 @@ void WindowAttention::apply(const float* qkv, std::size_t windows, float* contex
 
 // Each window and head as two small products with register-blocked tiles: the scores, begun from the
 // position bias, from the queries as they lie and the scaled keys laid out column by column; then, after
-// the softmax of each row (the division left for last), the context from the scores and the values.
+// the softmax of each row, the context from the scores and the values. Heads of whole vectors (the
+// model's, 24 wide) read their values and write their context in place; others through padded copies.
 void WindowAttention::applyAvx2(const float* qkv, std::size_t windows, float* context, const float* mask) const {
     const std::size_t tokens = side_ * side_;
     const std::size_t d = width_ / heads_;
@@ -220,16 +221,18 @@ void WindowAttention::applyAvx2(const float* qkv, std::size_t windows, float* co
     // the scores never read.
     const std::size_t tokenStride = roundUpToEight(tokens);
     const std::size_t headStride = roundUpToEight(d);
+    const bool inPlace = headStride == d;
     const float scale = 1.0f / std::sqrt(static_cast<float>(d));
     thread_local FloatBuffer scratch;
-    scratch.resize(2 * d * tokenStride + tokens * tokenStride + 2 * tokens * headStride + tokens);
-    float* keys = scratch.data();                     // [d][tokenStride], scaled
-    float* values = keys + d * tokenStride;           // [tokens][headStride]
-    float* scores = values + tokens * headStride;     // [tokens][tokenStride]
-    float* out = scores + tokens * tokenStride;       // [tokens][headStride]
-    float* inverse = out + tokens * headStride;       // [tokens]
+    scratch.resize(d * tokenStride + tokens * tokenStride + (inPlace ? 0 : 2 * tokens * headStride));
+    float* keys = scratch.data();                 // [d][tokenStride], scaled
+    float* scores = keys + d * tokenStride;       // [tokens][tokenStride]
+    float* values = scores + tokens * tokenStride; // [tokens][headStride], unless in place
+    float* out = values + tokens * headStride;     // [tokens][headStride], unless in place
     std::memset(keys, 0, d * tokenStride * sizeof(float));
-    std::memset(values, 0, tokens * headStride * sizeof(float));
+    if (!inPlace) {
+        std::memset(values, 0, tokens * headStride * sizeof(float));
+    }
     for (std::size_t w = 0; w < windows; ++w) {
         const float* base = qkv + w * tokens * stride;
         const float* windowMask = mask != nullptr ? mask + w * tokens * tokens : nullptr;
@@ -240,7 +243,6 @@ void WindowAttention::applyAvx2(const float* qkv, std::size_t windows, float* co
                 for (std::size_t c = 0; c < d; ++c) {
                     keys[c * tokenStride + j] = key[c] * scale;
                 }
-                std::memcpy(values + j * headStride, base + j * stride + 2 * width_ + h * d, d * sizeof(float));
             }
             Product scoring;
             scoring.a = base + h * d;
@@ -258,22 +260,30 @@ void WindowAttention::applyAvx2(const float* qkv, std::size_t windows, float* co
                 if (windowMask != nullptr) {
                     addInPlace(windowMask + i * tokens, row, tokens);
                 }
-                inverse[i] = 1.0f / expBelowLargest(row, tokens);
+                scaleInPlace(row, tokens, 1.0f / expBelowLargest(row, tokens));
             }
             Product mixing;
             mixing.a = scores;
             mixing.aStride = tokenStride;
-            mixing.b = values;
-            mixing.bStride = headStride;
             mixing.inner = tokens;
-            mixing.c = out;
-            mixing.cStride = headStride;
+            if (inPlace) {
+                mixing.b = base + 2 * width_ + h * d;
+                mixing.bStride = stride;
+                mixing.c = windowContext + h * d;
+                mixing.cStride = width_;
+            } else {
+                for (std::size_t j = 0; j < tokens; ++j) {
+                    std::memcpy(values + j * headStride, base + j * stride + 2 * width_ + h * d, d * sizeof(float));
+                }
+                mixing.b = values;
+                mixing.bStride = headStride;
+                mixing.c = out;
+                mixing.cStride = headStride;
+            }
             productAvx2(tokens, headStride / 8, mixing);
-            for (std::size_t i = 0; i < tokens; ++i) {
-                float* target = windowContext + i * width_ + h * d;
-                const float* source = out + i * headStride;
-                for (std::size_t c = 0; c < d; ++c) {
-                    target[c] = source[c] * inverse[i];
+            if (!inPlace) {
+                for (std::size_t i = 0; i < tokens; ++i) {
+                    std::memcpy(windowContext + i * width_ + h * d, out + i * headStride, d * sizeof(float));
                 }
             }
         }
