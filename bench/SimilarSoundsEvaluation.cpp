@@ -23,6 +23,13 @@
 // (each record's z-score for the word, as the index's batch search gives it): precision at 10, the share
 // of the ten best whose file stem holds the word, per word and overall, beside chance.
 //
+// Sound classes naming the sounds, names hidden as well: every usable sound is classified by the measured
+// classifier and, where the model folder holds a CLAP pair, by the pair (zero-shot over the same labels).
+// For each description word above that some label names (a piece of the label is the word or shares a
+// group of the search's class vocabulary with it), the sounds whose stem holds the word
+// are its answer: recall, the share of them whose three most confident labels include such a label, and
+// precision, the share of the sounds given such a label among their three that are named by the word.
+//
 // Usage: SimilarSoundsEvaluation [--model <model folder>] [--families] [--keep-copies <folder>] <folder>...
 // --keep-copies keeps the converted copies in that folder across runs (for trying models): the Ogg run
 // is then left out, as its copies are no longer made afresh.
@@ -31,7 +38,12 @@
 #include "platform/RealFFT.h"
 #include "platform/Task.h"
 #include "platform/ThreadPool.h"
+#include "search/ClapHubFolder.h"
+#include "search/ClapSoundClassifier.h"
 #include "search/NativeAudioSearch.h"
+#include "search/SoundClassVocabulary.h"
+#include "storage/analysis/MeasuredSoundModel.h"
+#include "storage/analysis/SoundClassifier.h"
 #include "storage/files/FormatBridge.h"
 
 #include <algorithm>
@@ -321,6 +333,163 @@ Run firstAnalysis(zav::ManualMainQueue& main, const fs::path& scratch, const fs:
 
 } // namespace
 
+// The labels among the three most confident of each sound, per classifier (empty where a sound got no
+// classes or was not classified), and the report of the words those labels name.
+using LabelSets = std::vector<std::set<std::string>>;
+
+LabelSets classifyAll(const std::vector<Sound>& sounds, const std::vector<bool>& usable,
+                      zav::SoundClassifier::RequestPool& pool) {
+    LabelSets top(sounds.size());
+    zav::ThreadPool::shared().parallelFor(sounds.size(), [&](std::size_t s) {
+        if (!usable[s]) {
+            return;
+        }
+        try {
+            const auto playable = zav::FormatBridge::playableURLNow(sounds[s].file);
+            if (const auto classes = zav::SoundClassifier::classify(playable.url, pool)) {
+                auto entries = classes->entries();
+                std::stable_sort(entries.begin(), entries.end(),
+                                 [](const auto& a, const auto& b) { return a.second > b.second; });
+                for (std::size_t e = 0; e < std::min<std::size_t>(3, entries.size()); ++e) {
+                    top[s].insert(entries[e].first);
+                }
+            }
+        } catch (const std::exception&) {
+        }
+    });
+    return top;
+}
+
+// The label's underscore-separated pieces.
+std::vector<std::string> labelPieces(const std::string& label) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= label.size()) {
+        const std::size_t end = std::min(label.find('_', start), label.size());
+        if (end > start) {
+            pieces.push_back(label.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return pieces;
+}
+
+// Whether a label names the word: one of its pieces is the word, or shares a group of the search's class
+// vocabulary with it (the way a typed word reaches sounds by their classes).
+bool labelNames(const std::string& label, const std::string& word) {
+    const auto& vocabulary = zav::SoundClassVocabulary::shared();
+    const std::set<int> wordGroups = vocabulary.classesForWord(word);
+    for (const std::string& piece : labelPieces(label)) {
+        if (piece == word) {
+            return true;
+        }
+        if (piece.size() < 3) {
+            continue;
+        }
+        for (const int group : vocabulary.classesForWord(piece)) {
+            if (wordGroups.contains(group)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void reportClasses(const std::vector<Sound>& sounds, const std::vector<bool>& usable,
+                   const std::vector<std::string>& words, const std::map<std::string, std::set<std::size_t>>& named,
+                   const fs::path& models) {
+    const auto labels = zav::readSoundClassLabels(zav::soundClassLabelsPath());
+    if (!labels) {
+        std::printf("\nSound classes: no label list at %s\n", zav::soundClassLabelsPath().c_str());
+        return;
+    }
+    std::vector<std::string> nameable;
+    for (const std::string& word : words) {
+        if (std::any_of(labels->begin(), labels->end(), [&](const std::string& label) { return labelNames(label, word); })) {
+            nameable.push_back(word);
+        }
+    }
+    std::printf("\nSound classes naming the sounds, names hidden (the three most confident labels)\n");
+    if (nameable.empty()) {
+        std::printf("  no description word is named by a label\n");
+        return;
+    }
+    struct Classifier {
+        std::string name;
+        LabelSets top;
+    };
+    std::vector<Classifier> classifiers;
+    const auto measuredStart = std::chrono::steady_clock::now();
+    classifiers.push_back({"measured", classifyAll(sounds, usable, zav::SoundClassifier::RequestPool::shared())});
+    std::printf("  measured classifier: %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - measuredStart).count());
+    if (fs::exists(models / "config.json")) {
+        try {
+            const auto start = std::chrono::steady_clock::now();
+            auto shared = zav::ClapSoundClassifier::load(models, *labels);
+            zav::SoundClassifier::RequestPool pool(
+                [shared] { return std::make_unique<zav::ClapSoundClassifier>(shared); });
+            classifiers.push_back({"CLAP pair", classifyAll(sounds, usable, pool)});
+            std::printf("  CLAP pair: %.1f s\n",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        } catch (const std::exception& error) {
+            std::printf("  CLAP pair not loaded: %s\n", error.what());
+        }
+    } else {
+        std::printf("  CLAP pair: the model folder holds none\n");
+    }
+    for (const Classifier& classifier : classifiers) {
+        std::map<std::string, int> counts;
+        std::size_t classified = 0;
+        for (const auto& top : classifier.top) {
+            classified += top.empty() ? 0 : 1;
+            for (const std::string& label : top) {
+                ++counts[label];
+            }
+        }
+        std::vector<std::pair<int, std::string>> common;
+        for (const auto& [label, count] : counts) {
+            common.emplace_back(-count, label);
+        }
+        std::sort(common.begin(), common.end());
+        std::printf("  %s: %zu sounds with classes; most given:", classifier.name.c_str(), classified);
+        for (std::size_t i = 0; i < std::min<std::size_t>(8, common.size()); ++i) {
+            std::printf(" %s %d", common[i].second.c_str(), -common[i].first);
+        }
+        std::printf("\n");
+    }
+    std::printf("  %-12s %5s", "word", "named");
+    for (const Classifier& classifier : classifiers) {
+        std::printf("  %-10s %-9s", (classifier.name + " rec").c_str(), "prec");
+    }
+    std::printf("\n");
+    std::vector<double> recallSums(classifiers.size(), 0), precisionSums(classifiers.size(), 0);
+    for (const std::string& word : nameable) {
+        const std::set<std::size_t>& answer = named.at(word);
+        std::printf("  %-12s %5zu", word.c_str(), answer.size());
+        for (std::size_t c = 0; c < classifiers.size(); ++c) {
+            std::size_t given = 0, hits = 0;
+            for (std::size_t s = 0; s < sounds.size(); ++s) {
+                const auto& top = classifiers[c].top[s];
+                const bool says = std::any_of(top.begin(), top.end(), [&](const std::string& label) { return labelNames(label, word); });
+                given += says ? 1 : 0;
+                hits += says && answer.contains(s) ? 1 : 0;
+            }
+            const double recall = static_cast<double>(hits) / static_cast<double>(std::max<std::size_t>(answer.size(), 1));
+            const double precision = given == 0 ? 0.0 : static_cast<double>(hits) / static_cast<double>(given);
+            recallSums[c] += recall;
+            precisionSums[c] += precision;
+            std::printf("  %-10.2f %.2f (%zu)", recall, precision, given);
+        }
+        std::printf("\n");
+    }
+    for (std::size_t c = 0; c < classifiers.size(); ++c) {
+        std::printf("  overall, %s (%zu words): recall %.3f, precision %.3f\n", classifiers[c].name.c_str(),
+                    nameable.size(), recallSums[c] / static_cast<double>(nameable.size()),
+                    precisionSums[c] / static_cast<double>(nameable.size()));
+    }
+}
+
 int main(int argc, char** argv) {
     std::optional<fs::path> models = NativeAudioSearch::modelResourceDirectory();
     std::vector<fs::path> folders;
@@ -595,6 +764,7 @@ int main(int argc, char** argv) {
         std::printf("  overall (%zu words): precision at 10 %.3f, chance %.3f\n", words.size(),
                     precisionSum / static_cast<double>(words.size()), chanceSum / static_cast<double>(words.size()));
     }
+    reportClasses(sounds, usable, words, named, *models);
     index.reset();
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
