@@ -555,8 +555,10 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
         }
         content.audioIndexing = false;
         content.audioIndexTask = Job<void>();
+        // The sounds analysed are those of the index that answers now: a run on a pair that was found
+        // not to load leaves the set to the model that took its place.
         analysed = spawn(background != nullptr ? *background : utilityPool(),
-                         analyzedSoundIDs(items, folder, index));
+                         analyzedSoundIDs(items, folder, model->audioSearch()));
     }
     std::set<std::string> ids;
     // A named awaiter: GCC 12 destroys a temporary one twice.
