@@ -71,6 +71,22 @@ void LibrarySmartSearch::replaceAnalysedSet(std::set<std::string> ids) {
     model_.notifyChange();
 }
 
+void LibrarySmartSearch::audioIndexReplaced() {
+    LibraryContent& content = model_.content();
+    if (model_.isShuttingDown()) {
+        return;
+    }
+    content.audioRestoreStamp.reset();
+    if (content.audioIndexing) {
+        return;
+    }
+    if (!content.audioValidIDs.empty()) {
+        audioIndexStatus_ = kNotAnalyzed;
+        replaceAnalysedSet({});
+    }
+    (void)restoreAudioSearch();
+}
+
 std::optional<LibrarySmartSearch::SimilarityReturn> LibrarySmartSearch::leaveSimilarSounds() {
     LibraryContent& content = model_.content();
     content.similarTask.cancel();

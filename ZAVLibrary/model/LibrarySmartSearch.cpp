@@ -451,6 +451,9 @@ std::optional<Job<void>> LibrarySmartSearch::restoreAudioSearch() {
     if (model_.isShuttingDown() || content.items().empty()) {
         return std::nullopt;
     }
+    // Asked for first, so that an index whose pair was found not to load gives way now and the analysed
+    // set follows the one that answers (audioIndexReplaced).
+    (void)model_.audioSearch();
     const auto folder = model_.libraryFolder();
     if (!folder) {
         return std::nullopt;

@@ -202,6 +202,11 @@ public:
     // revision raised, an open similar list of a sound still present searched again, and `onChange`
     // called; also when the set did not change.
     void replaceAnalysedSet(std::set<std::string> ids);
+    // The index that searches by sound was replaced by one of another model (a CLAP pair that did not
+    // load gave way): the analysed set was the old index's, so it is emptied (the sounds read as not
+    // analysed) and the new index is restored, which names the sounds it holds. While a run goes on, its
+    // end takes the set from the index that answers then.
+    void audioIndexReplaced();
 
     // ---- Similar sounds -------------------------------------------------------------------------------
 

@@ -437,11 +437,18 @@ const std::shared_ptr<NativeSemanticIndex>& NativeLibraryModel::semanticIndex() 
 }
 
 const std::shared_ptr<NativeAudioSearch>& NativeLibraryModel::audioSearch() {
-    // A pair found not to load gives way to the program's own model from the next search or analysis
-    // (its own cache: the library is listened to anew); runs still going keep the index they hold.
+    // A pair found not to load gives way to the next choice (another cached pair, else the program's
+    // own model) from the next search or analysis (its own cache: the library is listened to anew); runs
+    // still going keep the index they hold. The analysed set follows the new index, after the caller's
+    // step (posted, so that no caller sees its state change under it).
     if (audioSearch_ && audioSearch_->directory() && NativeAudioSearch::isHubFolder(*audioSearch_->directory()) &&
         clapPairFailed(*audioSearch_->directory())) {
         audioSearch_.reset();
+        mainQueue_.post([weak = weak_from_this()] {
+            if (const auto model = weak.lock()) {
+                model->smart_->audioIndexReplaced();
+            }
+        });
     }
     if (!audioSearch_) {
         NativeAudioSearch::Configuration configuration;

@@ -69,8 +69,15 @@ struct Candidate {
     std::filesystem::path folder;
     std::string name;
     bool chosen = false;
+    // What was wrong with a name of the hub's cache tried before this one (its sentence), or empty.
+    std::string passedOver{};
 };
 
+std::optional<std::optional<std::string>> knownOutcome(const std::filesystem::path& folder);
+
+// A folder the person chose is the one pair to try. Otherwise the names of kClapModels are taken in
+// order, and a cached pair whose files are not all there, or that was found not to load, gives way to
+// the next name the cache holds; the first such fault is said when no pair is left.
 std::variant<Candidate, AudioSearchModelChoice> candidatePair(const std::optional<std::filesystem::path>& picked) {
     AudioSearchModelChoice own{audioSearchModelFolder(), "the program's own sound model", false, false, ""};
     if (picked) {
@@ -82,18 +89,36 @@ std::variant<Candidate, AudioSearchModelChoice> candidatePair(const std::optiona
         }
         return Candidate{*picked, picked->filename().string(), true};
     }
+    std::string firstFault;
+    std::string firstExplanation;
     for (const std::string_view name : kClapModels) {
         const auto snapshot = modelHubSnapshot(name);
         if (!snapshot) {
             continue;
         }
+        std::string fault;
+        std::string explanation;
         try {
             ClapHubFolder::read(*snapshot);
+            if (const auto outcome = knownOutcome(*snapshot); outcome && *outcome) {
+                fault = **outcome;
+                explanation = ownModelSentence(fault + nextStep(false));
+            }
         } catch (const std::exception& error) {
-            own.explanation = ownModelSentence(error.what());
-            return own;
+            fault = error.what();
+            explanation = ownModelSentence(fault);
         }
-        return Candidate{*snapshot, std::string(name), false};
+        if (fault.empty()) {
+            return Candidate{*snapshot, std::string(name), false, std::move(firstFault)};
+        }
+        if (firstFault.empty()) {
+            firstFault = std::move(fault);
+            firstExplanation = std::move(explanation);
+        }
+    }
+    if (!firstExplanation.empty()) {
+        own.explanation = std::move(firstExplanation);
+        return own;
     }
     own.explanation = ownModelSentence("no CLAP pair (" + std::string(kClapModels[0]) + " or " +
                                        std::string(kClapModels[1]) +
@@ -120,8 +145,11 @@ AudioSearchModelChoice choiceOf(const Candidate& candidate, const std::optional<
     const std::string source = candidate.chosen ? "from the folder " + candidate.folder.string()
                                                 : std::string("from the model hub's cache");
     const std::string classes = makesSoundClasses(candidate.folder) ? ", which also makes the sound classes" : "";
+    // A name passed over is said after the one in use, by the sentence that names its file.
+    const std::string passedOver = candidate.passedOver.empty() ? std::string() : " " + candidate.passedOver;
     return {candidate.folder, candidate.name, true, outcome.has_value(),
-            "Search by sound uses the trained CLAP pair " + candidate.name + " " + source + classes + "."};
+            "Search by sound uses the trained CLAP pair " + candidate.name + " " + source + classes + "." +
+                passedOver};
 }
 
 std::optional<std::optional<std::string>> knownOutcome(const std::filesystem::path& folder) {
@@ -190,31 +218,36 @@ AudioSearchModelChoice checkClapPair() {
     PairState& state = pairState();
     // One load at a time; the choice, read from the main thread, never waits for a load.
     const std::lock_guard loading(state.loadMutex);
-    auto candidate = candidatePair(pickedFolder());
-    if (auto* own = std::get_if<AudioSearchModelChoice>(&candidate)) {
-        return std::move(*own);
+    // A pair of the hub's cache that does not load gives way to the next name the cache holds, which is
+    // loaded in turn: each round remembers one more pair's outcome, and the next round names the choice
+    // after it.
+    for (std::size_t round = 0; round <= std::size(kClapModels); ++round) {
+        auto candidate = candidatePair(pickedFolder());
+        if (auto* own = std::get_if<AudioSearchModelChoice>(&candidate)) {
+            return std::move(*own);
+        }
+        const Candidate& pair = std::get<Candidate>(candidate);
+        if (auto outcome = knownOutcome(pair.folder)) {
+            return choiceOf(pair, outcome);
+        }
+        std::optional<std::string> failure;
+        try {
+            // Each tower on its own, and the tokenizer: the index loads them so, and a process holds one
+            // tower at a time here too.
+            (void)inference::ClapTextTower::load(pair.folder);
+            (void)inference::ClapAudioTower::load(pair.folder);
+            (void)NativeCLAPTokenizer(pair.folder);
+        } catch (const inference::ModelError& error) {
+            failure = error.message();
+        } catch (const Failure& error) {
+            failure = error.message();
+        } catch (const std::exception& error) {
+            failure = "The CLAP pair in " + pair.folder.string() + " could not be loaded (" + error.what() + ").";
+        }
+        remember(pair.folder, std::move(failure));
     }
-    const Candidate& pair = std::get<Candidate>(candidate);
-    if (auto outcome = knownOutcome(pair.folder)) {
-        return choiceOf(pair, outcome);
-    }
-    std::optional<std::string> failure;
-    try {
-        // Each tower on its own, and the tokenizer: the index loads them so, and a process holds one
-        // tower at a time here too.
-        (void)inference::ClapTextTower::load(pair.folder);
-        (void)inference::ClapAudioTower::load(pair.folder);
-        (void)NativeCLAPTokenizer(pair.folder);
-    } catch (const inference::ModelError& error) {
-        failure = error.message();
-    } catch (const Failure& error) {
-        failure = error.message();
-    } catch (const std::exception& error) {
-        failure = "The CLAP pair in " + pair.folder.string() + " could not be loaded (" + error.what() + ").";
-    }
-    remember(pair.folder, failure);
-    return choiceOf(pair, failure ? std::optional<std::optional<std::string>>(failure)
-                                  : std::optional<std::optional<std::string>>(std::optional<std::string>()));
+    // Weights that changed while they were checked: said as they are known now.
+    return audioSearchModelChoice();
 }
 
 void rememberClapPairFailure(const std::filesystem::path& folder, std::string sentence) {

@@ -12,13 +12,14 @@ namespace zav {
 // tools/audio-search-model writes it into the build tree). None when neither exists.
 std::optional<std::filesystem::path> audioSearchModelFolder();
 
-// Which models search by sound, and why. A trained CLAP pair (a folder the person chose, else the first
-// of kClapModels in the model hub's cache) whose files are all there answers, unless it was found not to
-// load (checkClapPair, or the index's own load); else the program's own model of
-// `audioSearchModelFolder`. `explanation` is one finished sentence for Settings and the log; a pair
-// that does not load is named by the file at fault, with the next step. `checked` tells that a trained
-// pair has loaded in this process (until then it is the pair that will be tried). Reads no model file's
-// contents. Any thread.
+// Which models search by sound, and why. A trained CLAP pair answers: a folder the person chose, else
+// the first name of kClapModels in the model hub's cache whose files are all there and that was not
+// found not to load (checkClapPair, or the index's own load), a damaged one giving way to the next name
+// the cache holds; else the program's own model of `audioSearchModelFolder`. `explanation` is one
+// finished sentence for Settings and the log, followed, when a cached name was passed over, by the
+// sentence that says what was wrong with it; a pair that does not load is named by the file at fault,
+// with the next step. `checked` tells that a trained pair has loaded in this process (until then it is
+// the pair that will be tried). Reads no model file's contents. Any thread.
 struct AudioSearchModelChoice {
     std::optional<std::filesystem::path> folder;
     std::string model; // "laion/clap-htsat-fused", the chosen folder's name, or "the program's own sound model"
@@ -29,7 +30,8 @@ struct AudioSearchModelChoice {
 AudioSearchModelChoice audioSearchModelChoice();
 
 // Loads the pair audioSearchModelChoice names (both towers, then lets them go) to see that it works,
-// remembers the outcome and returns the choice after it. Takes a moment for a trained pair: call it off
+// remembers the outcome and returns the choice after it; a pair of the hub's cache that does not load
+// is followed by the next name the cache holds, checked the same way. Takes a moment for a trained pair: call it off
 // the main thread. Any thread.
 AudioSearchModelChoice checkClapPair();
 

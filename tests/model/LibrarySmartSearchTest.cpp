@@ -124,8 +124,68 @@ TEST_F(LibrarySmartSearchTest, aPairThatDoesNotLoadGivesWayToTheProgramsOwnModel
     EXPECT_TRUE(clapPairFailed(pair));
     searchFor("rain");
     EXPECT_NE(model->audioSearch()->directory(), pair);
+    // The sounds the new index holds are known once it is restored.
+    ASSERT_FALSE(tasks().audioRestores.empty());
+    tasks().audioRestores.back().reply->give({library[0].id, library[1].id, library[2].id, library[3].id});
+    settle();
+    searchFor("rain");
     EXPECT_TRUE(smart().audioScores().contains(library[0].id));
     EXPECT_FALSE(smart().audioScores().contains(library[2].id));
+    if (kept) {
+        ::setenv("HF_HUB_CACHE", kept->c_str(), 1);
+    } else {
+        ::unsetenv("HF_HUB_CACHE");
+    }
+}
+
+// The pair's index had the whole library analysed. Once the pair is found not to load, the analysed
+// sounds are those of the index that answers now: none (the sounds read as not analysed) until that index
+// is restored, then the ones it holds; the search by sound scores those alone.
+TEST_F(LibrarySmartSearchTest, whenAPairGivesWayTheAnalysedSoundsAreThoseOfTheIndexThatAnswers) {
+    const std::filesystem::path cache = folder / "hub";
+    const std::filesystem::path pair = cache / "models--laion--clap-htsat-fused" / "snapshots" / "0123abcd";
+    test::writeCutShortClapPair(pair);
+    std::filesystem::create_directories(cache / "models--laion--clap-htsat-fused" / "refs");
+    std::ofstream(cache / "models--laion--clap-htsat-fused" / "refs" / "main") << "0123abcd";
+    const char* before = std::getenv("HF_HUB_CACHE");
+    const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("HF_HUB_CACHE", cache.c_str(), 1);
+    setClapModelFolder(std::nullopt);
+    keepHubPair = true;
+    openRainLibrary();
+    model->content().audioValidIDs.clear();
+    ASSERT_EQ(model->audioSearch()->directory(), pair);
+    // The pair's index is restored: it holds every sound.
+    model->restoreAudioSearch();
+    settle();
+    ASSERT_EQ(tasks().audioRestores.size(), 1u);
+    const SoundIDSet all{library[0].id, library[1].id, library[2].id, library[3].id};
+    tasks().audioRestores[0].reply->give({library[0].id, library[1].id, library[2].id, library[3].id});
+    settle();
+    ASSERT_EQ(model->content().audioValidIDs, all);
+
+    model->warmUpSmartSearch();
+    settle();
+    ASSERT_TRUE(clapPairFailed(pair));
+    const auto generation = model->content().audioIndexGeneration();
+    const auto revision = model->searchRevision();
+    searchFor("rain");
+    EXPECT_NE(model->audioSearch()->directory(), pair);
+    EXPECT_TRUE(model->content().audioValidIDs.empty()) << "the pair's list stayed";
+    EXPECT_EQ(smart().audioIndexStatus(), Smart::kNotAnalyzed);
+    EXPECT_GT(model->content().audioIndexGeneration(), generation);
+    EXPECT_GT(model->searchRevision(), revision);
+    // The index that answers now is restored, and names the sounds it holds.
+    ASSERT_EQ(tasks().audioRestores.size(), 2u) << "the new index was not restored";
+    tasks().audioRestores[1].reply->give({library[0].id, library[2].id});
+    settle();
+    EXPECT_EQ(model->content().audioValidIDs, (SoundIDSet{library[0].id, library[2].id}));
+    searchFor("rain");
+    ASSERT_TRUE(search().audioAssessment);
+    // The rain on the roof sounds like the query; the heavy rain would too, but the index holds it not.
+    EXPECT_TRUE(smart().audioScores().contains(library[0].id));
+    EXPECT_FALSE(smart().audioScores().contains(library[1].id));
+    EXPECT_FALSE(search().audioAssessment->z.contains(library[1].id));
     if (kept) {
         ::setenv("HF_HUB_CACHE", kept->c_str(), 1);
     } else {

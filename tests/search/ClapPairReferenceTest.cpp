@@ -417,9 +417,10 @@ fs::path damagedCopy(const fs::path& pair, const fs::path& copy, Damage damage) 
     return weights;
 }
 
-// Lays out `snapshot` as the model hub's cache `cache` holds the second pair's name.
-fs::path hubSnapshot(const fs::path& cache) {
-    const fs::path model = cache / "models--laion--clap-htsat-fused";
+// Lays out a snapshot as the model hub's cache `cache` holds it under `name` (the second pair's, unless
+// told), and gives its folder.
+fs::path hubSnapshot(const fs::path& cache, const std::string& name = "clap-htsat-fused") {
+    const fs::path model = cache / ("models--laion--" + name);
     fs::create_directories(model / "refs");
     std::ofstream(model / "refs" / "main") << "0123abcd";
     return model / "snapshots" / "0123abcd";
@@ -485,6 +486,84 @@ TEST_F(ClapPairIndexTest, aPairThatDoesNotLoadIsNamedByItsFileWithTheNextStepAnd
         }
     }
     setClapModelFolder(std::nullopt);
+}
+
+// Both names in the hub's cache, the first one damaged: the second one, which loads, searches by sound,
+// and Settings names it with what was wrong with the first.
+TEST_F(ClapPairIndexTest, aDamagedFirstNameInTheHubsCacheGivesWayToTheNextNameThatLoads) {
+    const struct {
+        std::optional<Damage> damage; // none: a file of the folder is missing
+        const char* why;
+    } damages[] = {
+        {Damage::cutShort, "lies outside the file"},
+        {Damage::headerRunsPastTheEnd, "its header runs past the end"},
+        {Damage::audioTensorMissing, "no tensor audio_model.audio_encoder.patch_embed.proj.weight"},
+        {std::nullopt, "holds no merges.txt of a CLAP model."},
+    };
+    setClapModelFolder(std::nullopt);
+    int made = 0;
+    for (const auto& [damage, why] : damages) {
+        SCOPED_TRACE(why);
+        const fs::path cache = folder / ("both-" + std::to_string(made++));
+        const fs::path first = hubSnapshot(cache, "clap-htsat-unfused");
+        const fs::path second = hubSnapshot(cache);
+        fs::create_directories(second);
+        for (const char* name : {"config.json", "model.safetensors", "vocab.json", "merges.txt", "preprocessor_config.json"}) {
+            fs::create_symlink(models / name, second / name);
+        }
+        fs::path weights;
+        if (damage) {
+            weights = damagedCopy(models, first, *damage);
+        } else {
+            fs::create_directories(first);
+            for (const auto& entry : fs::directory_iterator(models)) {
+                if (entry.path().filename() != "merges.txt") {
+                    fs::copy(entry.path(), first / entry.path().filename());
+                }
+            }
+        }
+        const HubCache hub(cache);
+        const std::string inUse = "Search by sound uses the trained CLAP pair laion/clap-htsat-fused from the model "
+                                  "hub's cache, which also makes the sound classes. ";
+        const std::string fault = damage ? "The model file " + weights.string() + " is damaged ("
+                                         : "The folder " + first.string() + " holds no merges.txt";
+        // Before anything loaded, a first name with all its files is the one to try.
+        EXPECT_EQ(audioSearchModelChoice().folder, damage ? first : second);
+
+        const AudioSearchModelChoice after = checkClapPair();
+        EXPECT_TRUE(after.trained);
+        EXPECT_TRUE(after.checked);
+        EXPECT_EQ(after.folder, second);
+        EXPECT_EQ(after.model, "laion/clap-htsat-fused");
+        EXPECT_TRUE(after.explanation.starts_with(inUse + fault)) << after.explanation;
+        EXPECT_NE(after.explanation.find(why), std::string::npos) << after.explanation;
+        // The sentence of the damaged one is said once, without the next step that would send the person
+        // to another copy.
+        EXPECT_EQ(after.explanation.find("Run scripts/fetch-models"), std::string::npos) << after.explanation;
+        const AudioSearchModelChoice again = audioSearchModelChoice();
+        EXPECT_EQ(again.folder, second);
+        EXPECT_TRUE(again.checked);
+        EXPECT_EQ(again.explanation, after.explanation);
+        EXPECT_FALSE(clapPairFailed(second));
+        EXPECT_EQ(clapPairFailed(first), damage.has_value());
+    }
+    // The index's own load finds the first name out as well: the next index is made on the second.
+    const fs::path cache = folder / "both-by-the-index";
+    const fs::path first = hubSnapshot(cache, "clap-htsat-unfused");
+    const fs::path second = hubSnapshot(cache);
+    fs::create_directories(second);
+    for (const char* name : {"config.json", "model.safetensors", "vocab.json", "merges.txt", "preprocessor_config.json"}) {
+        fs::create_symlink(models / name, second / name);
+    }
+    const fs::path weights = damagedCopy(models, first, Damage::headerRunsPastTheEnd);
+    const HubCache hub(cache);
+    ASSERT_EQ(audioSearchModelChoice().folder, first);
+    EXPECT_THROW(run(makeIndex(first)->textEmbedding("a low hum")), Failure);
+    const AudioSearchModelChoice choice = audioSearchModelChoice();
+    EXPECT_TRUE(choice.trained);
+    EXPECT_EQ(choice.folder, second);
+    EXPECT_NE(choice.explanation.find(weights.string() + " is damaged ("), std::string::npos) << choice.explanation;
+    EXPECT_EQ(run(makeIndex(choice.folder)->textEmbedding("a low hum")).size(), NativeAudioSearch::kDimensions);
 }
 
 TEST_F(ClapPairIndexTest, theIndexsFirstFailedLoadIsRememberedSoThatTheNextSearchUsesTheProgramsOwnModel) {

@@ -238,7 +238,7 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
         workers.measure = [](const std::filesystem::path& file) { return AcousticProfile::read(file); };
     }
     if (!workers.classify) {
-        workers.classify = [](const std::filesystem::path& file) { return SoundClassifier::classify(file); };
+        workers.classify = [](const std::filesystem::path& file) { return SoundClassifier::listen(file); };
     }
     Executor& background = workers.background != nullptr ? *workers.background : utilityPool();
     tagging.labels = workers.pairLabels;
@@ -323,12 +323,17 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
             if (!model || model->isShuttingDown()) {
                 co_return;
             }
+            // A sound heard without classes has an entry (so that it is not heard again) but no tags.
+            const auto tagged = std::count_if(classified.begin(), classified.end(),
+                                              [](const auto& entry) { return !entry.second.empty(); });
             model->activityCenter().finish(kListenActivity, kTagged, true,
-                                           {taggedDetail(static_cast<std::int64_t>(classified.size()))});
+                                           {taggedDetail(static_cast<std::int64_t>(tagged))});
             if (stop.stop_requested() || !folderUnchanged(*model, folder)) {
                 co_return;
             }
         }
+        // An entry without classes (the sound was heard and no label reached the cut) is a sound with no
+        // classes, like one the cache does not name.
         auto decodeClasses = [classified = std::move(classified)] {
             ClassesByID decoded;
             decoded.reserve(classified.size());
@@ -550,8 +555,10 @@ Task<void> AnalysisTasks::runAudioAnalysis(std::weak_ptr<LibraryModelContext> we
         }
         content.audioIndexing = false;
         content.audioIndexTask = Job<void>();
+        // The sounds analysed are those of the index that answers now: a run on a pair that was found
+        // not to load leaves the set to the model that took its place.
         analysed = spawn(background != nullptr ? *background : utilityPool(),
-                         analyzedSoundIDs(items, folder, index));
+                         analyzedSoundIDs(items, folder, model->audioSearch()));
     }
     std::set<std::string> ids;
     // A named awaiter: GCC 12 destroys a temporary one twice.

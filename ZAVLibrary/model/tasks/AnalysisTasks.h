@@ -36,8 +36,8 @@ class MainQueue;
 struct AnalysisWorkers {
     // Measures one file; none when it cannot be measured. Default: `AcousticProfile::read`.
     std::function<std::optional<AcousticProfile>(const std::filesystem::path&)> measure;
-    // The measured classifier: classifies one file; none when nothing is heard. Default:
-    // `SoundClassifier::classify`. It tags unless the audio search index's model folder is a CLAP pair
+    // The measured classifier: classifies one file; none when it could not be heard, empty classes when
+    // it was heard and no label reached the cut. Default: `SoundClassifier::listen`. It tags unless the audio search index's model folder is a CLAP pair
     // that loads, whose zero-shot classes tag then (`TaggingModel`).
     std::function<std::optional<SoundClasses>(const std::filesystem::path&)> classify;
     // The labels a CLAP pair is asked about; empty: the shipped label list.

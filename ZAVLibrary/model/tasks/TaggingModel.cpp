@@ -46,7 +46,7 @@ TaggingModel::TaggingModel(Options options)
     : options_(std::move(options))
     , model_(kMeasured) {
     if (!options_.measured) {
-        options_.measured = [](const std::filesystem::path& file) { return SoundClassifier::classify(file); };
+        options_.measured = [](const std::filesystem::path& file) { return SoundClassifier::listen(file); };
     }
     if (!options_.load) {
         options_.load = [](const std::filesystem::path& folder, std::vector<std::string> labels) {
@@ -108,7 +108,7 @@ SoundClassifier::RequestPool* TaggingModel::pairPool() {
 
 std::optional<TaggingModel::Made> TaggingModel::classify(const std::filesystem::path& file) {
     if (SoundClassifier::RequestPool* pool = pairPool()) {
-        std::optional<SoundClasses> classes = SoundClassifier::classify(file, *pool);
+        std::optional<SoundClasses> classes = SoundClassifier::listen(file, *pool);
         if (!classes) {
             return std::nullopt;
         }

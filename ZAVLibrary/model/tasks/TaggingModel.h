@@ -34,7 +34,8 @@ public:
     using Load = std::function<std::shared_ptr<const ClapSoundClassifier::Shared>(const std::filesystem::path&,
                                                                                   std::vector<std::string>)>;
 
-    // The classes of one file and the name of the model that made them.
+    // The classes of one file and the name of the model that made them. Empty classes: the model heard
+    // the sound and no label reached the cut; kept as such, so that the sound is not heard again.
     struct Made {
         SoundClasses classes;
         std::string model;
@@ -56,7 +57,8 @@ public:
         std::string pairIdentity;
         // The labels the pair is asked about; empty: the shipped label list.
         std::vector<std::string> labels;
-        // The measured classifier; empty: `SoundClassifier::classify`.
+        // The measured classifier (none: not heard; empty classes: heard, no label reached the cut);
+        // empty: `SoundClassifier::listen`.
         Classify measured;
         // Loads the pair; empty: `ClapSoundClassifier::load`. Throws when it cannot.
         Load load;
@@ -73,7 +75,8 @@ public:
 
     // Classifies one file: with the pair (loaded now when it is not yet), or with the measured classifier
     // when there is none or it does not load (the failure written to the diagnostics once). None when
-    // nothing is heard. Any thread, any number at once.
+    // the file could not be heard (it is tried again next time); empty classes when it was heard and no
+    // label reached the cut. Any thread, any number at once.
     std::optional<Made> classify(const std::filesystem::path& file);
 
     // Whether the pair is loaded now.

@@ -218,11 +218,15 @@ void AnalysisCaches::writeAnalysisCache(const AnalysisEntries& entries, const st
                                         const std::filesystem::path& file) {
     json stored = json::object();
     for (const auto& [id, entry] : entries) {
+        // A payload read back as null (a stored date, say) cannot be written; the entry is left out and
+        // recomputed next time. (Not written as an empty dictionary: in the classes file that is a sound
+        // heard without classes.)
+        if (entry.payload.is_null()) {
+            continue;
+        }
         json value = json::object();
         value["t"] = entry.signature;
-        // A payload read back as null (a stored date, say) cannot be written; the entry goes without it
-        // and is recomputed next time.
-        value["p"] = entry.payload.is_null() ? json::object() : entry.payload;
+        value["p"] = entry.payload;
         if (!entry.model.empty()) {
             value["m"] = entry.model;
         }
@@ -449,8 +453,11 @@ AnalysisCaches::computeSoundAnalyses(const std::unordered_set<std::string>& want
     const std::vector<CacheKind> kinds{
         {files.prints, [](const json& payload) { return printFromEntry(payload).has_value(); }},
         {files.measurements, [](const json& payload) { return measurementFromEntry(payload).has_value(); }},
+        // An empty dictionary is a sound heard without classes: current, and no classes.
         {files.classes,
-         [](const json& payload) { return SoundClasses::fromPropertyList(payload).has_value(); }},
+         [](const json& payload) {
+             return (payload.is_object() && payload.empty()) || SoundClasses::fromPropertyList(payload).has_value();
+         }},
     };
     const auto payloads = runPass(
         wanted, folder, kinds,

@@ -23,7 +23,9 @@
 // `sound-classes.plist` (sound classes). Each file is {"version": 1, "root": <standardized source
 // folder>, "entries": {<item id>: {"t": <file signature>, "p": <payload>}}}. An entry is reused while
 // its file's signature (size and modification time) is unchanged; a file of another version or folder,
-// or one that does not read whole, counts as empty and is rewritten by the next pass.
+// or one that does not read whole, counts as empty and is rewritten by the next pass. A classes payload
+// that is an empty dictionary stands for a sound the model heard without any label reaching the cut:
+// current, and no classes.
 //
 // The passes list the folder, reuse what is current, analyse the rest in parallel batches on the thread
 // pool (each file's result into its own slot under one lock, merged on the pass's thread after the

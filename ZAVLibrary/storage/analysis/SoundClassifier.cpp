@@ -121,7 +121,7 @@ void Collector::didProduceResult(const SoundClassificationResult& result) {
     }
 }
 
-std::optional<SoundClasses> Collector::classes() const {
+std::optional<SoundClasses> Collector::heard() const {
     if (windows == 0) {
         return std::nullopt;
     }
@@ -132,11 +132,22 @@ std::optional<SoundClasses> Collector::classes() const {
             kept.emplace(label, average);
         }
     }
-    return SoundClasses::fromConfidences(kept);
+    return SoundClasses::fromConfidences(kept).value_or(SoundClasses{});
 }
 
-std::optional<SoundClasses> classifyChannels(const std::vector<std::vector<float>>& channels,
-                                             std::size_t frames, double sampleRate, RequestPool& pool) {
+std::optional<SoundClasses> Collector::classes() const {
+    std::optional<SoundClasses> made = heard();
+    if (made && made->packed.empty()) {
+        return std::nullopt;
+    }
+    return made;
+}
+
+namespace {
+
+// None when nothing could be heard; empty classes when no label reached the cut.
+std::optional<SoundClasses> hearChannels(const std::vector<std::vector<float>>& channels, std::size_t frames,
+                                         double sampleRate, RequestPool& pool) {
     if (!(sampleRate > 0) || channels.empty()) {
         return std::nullopt;
     }
@@ -167,13 +178,13 @@ std::optional<SoundClasses> classifyChannels(const std::vector<std::vector<float
             mono, sampleRate, layout,
             [&collector](const SoundClassificationResult& result) { collector.didProduceResult(result); });
     } catch (...) {
-        // A model that breaks its contract classifies nothing; the caller records no classes.
+        // A model that breaks its contract hears nothing: the file is tried again another time.
         return std::nullopt;
     }
-    return collector.classes();
+    return collector.heard();
 }
 
-std::optional<SoundClasses> classify(AudioFileReader& reader, RequestPool& pool) {
+std::optional<SoundClasses> hear(AudioFileReader& reader, RequestPool& pool) {
     const AudioFileFormat format = reader.format();
     const double rate = format.sampleRate;
     if (!(rate > 0) || format.channelCount == 0 || (format.frameCount && *format.frameCount <= 0)) {
@@ -188,17 +199,44 @@ std::optional<SoundClasses> classify(AudioFileReader& reader, RequestPool& pool)
     if (!start || start->frames == 0) {
         return std::nullopt;
     }
-    return classifyChannels(start->channels, start->frames, rate, pool);
+    return hearChannels(start->channels, start->frames, rate, pool);
 }
 
-std::optional<SoundClasses> classify(const std::filesystem::path& file, RequestPool& pool) {
+std::optional<SoundClasses> hear(const std::filesystem::path& file, RequestPool& pool) {
     std::unique_ptr<AudioFileReader> reader;
     try {
         reader = openAudioFile(file);
     } catch (const AudioFileError&) {
         return std::nullopt;
     }
-    return classify(*reader, pool);
+    return hear(*reader, pool);
+}
+
+// The classifier's own answer: no classes are none.
+std::optional<SoundClasses> withClasses(std::optional<SoundClasses> heard) {
+    if (heard && heard->packed.empty()) {
+        return std::nullopt;
+    }
+    return heard;
+}
+
+} // namespace
+
+std::optional<SoundClasses> classifyChannels(const std::vector<std::vector<float>>& channels,
+                                             std::size_t frames, double sampleRate, RequestPool& pool) {
+    return withClasses(hearChannels(channels, frames, sampleRate, pool));
+}
+
+std::optional<SoundClasses> classify(AudioFileReader& reader, RequestPool& pool) {
+    return withClasses(hear(reader, pool));
+}
+
+std::optional<SoundClasses> classify(const std::filesystem::path& file, RequestPool& pool) {
+    return withClasses(hear(file, pool));
+}
+
+std::optional<SoundClasses> listen(const std::filesystem::path& file, RequestPool& pool) {
+    return hear(file, pool);
 }
 
 std::optional<std::vector<std::string>> knownClassifications(RequestPool& pool) {

@@ -91,6 +91,9 @@ struct Collector {
     // The labels whose average confidence over the windows is at least 0.02, packed; none when no
     // window arrived or no label is left.
     std::optional<SoundClasses> classes() const;
+    // The same, told apart: none when no window arrived; empty classes when windows arrived and no label
+    // reached 0.02.
+    std::optional<SoundClasses> heard() const;
 };
 
 // ---- Classification ----
@@ -106,6 +109,11 @@ std::optional<SoundClasses> classify(AudioFileReader& reader, RequestPool& pool 
 std::optional<SoundClasses> classifyChannels(const std::vector<std::vector<float>>& channels,
                                              std::size_t frames, double sampleRate,
                                              RequestPool& pool = RequestPool::shared());
+
+// As `classify`, but a sound that was heard and for which no label reached 0.02 gives empty classes
+// (no entry in `packed`), so that the caller can keep "no classes" apart from "not heard": none only for
+// an unreadable or empty file, a read error, no request or a model that broke. Never throws.
+std::optional<SoundClasses> listen(const std::filesystem::path& file, RequestPool& pool = RequestPool::shared());
 
 // The labels the pool's model knows, in its order; none when no request can be made.
 std::optional<std::vector<std::string>> knownClassifications(RequestPool& pool = RequestPool::shared());

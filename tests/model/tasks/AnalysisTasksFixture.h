@@ -120,6 +120,9 @@ protected:
             if (file.stem().string().starts_with("bad")) {
                 return std::nullopt;
             }
+            if (file.stem().string().starts_with("faint")) {
+                return SoundClasses{}; // heard, and no label reached the cut
+            }
             return SoundClasses::fromConfidences({{"dog_bark", 0.8}, {"speech", 0.1}});
         };
         result.pairLabels = pairLabels;

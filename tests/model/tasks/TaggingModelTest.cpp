@@ -387,5 +387,84 @@ TEST_F(TaggingRunTest, theIndexsPairTagsAndTheMeasuredClassifierRemakesItsClasse
     expectPairClasses();
 }
 
+// A sound heard without any label at the cut is kept in the classes cache as such, by the model that
+// heard it, so that the next pass does not hear it again; it has no classes. A file that could not be
+// heard is tried again.
+TEST_F(TaggingRunTest, aSoundHeardWithoutClassesIsKeptAsSuchAndNotHeardAgain) {
+    const std::vector<std::string> rels{"Pack/faint.wav", "Pack/loud.wav", "Pack/bad.wav"};
+    reopen(std::nullopt);
+    takeLibrary(rels);
+    settlePass();
+    EXPECT_EQ(classified, 3);
+    const auto expectNoClassesFor = [&](const std::string& rel, const std::string& madeBy) {
+        SCOPED_TRACE(rel);
+        EXPECT_FALSE(model->content().soundClasses.contains(idOf(rel)));
+        EXPECT_FALSE(model->pools().soundClasses.contains(idOf(rel)));
+        const AnalysisEntries stored = AnalysisCaches::readAnalysisCache(*model->library().classesCacheURL(), library);
+        const auto entry = stored.find(idOf(rel));
+        ASSERT_NE(entry, stored.end());
+        EXPECT_EQ(entry->second.payload, nlohmann::json::object());
+        EXPECT_EQ(entry->second.model, madeBy);
+        EXPECT_FALSE(entry->second.signature.empty());
+    };
+    expectNoClassesFor(rels[0], "");
+    EXPECT_TRUE(model->content().soundClasses.contains(idOf(rels[1])));
+    EXPECT_FALSE(storedModels().contains(idOf(rels[2]))) << "not heard: no entry";
+    // The next pass hears only the file that could not be heard.
+    model->startAnalysisPass();
+    settlePass();
+    EXPECT_EQ(classified, 4);
+    expectNoClassesFor(rels[0], "");
+    EXPECT_EQ(model->content().soundClasses.size(), 1u);
+    // The store's own pass reads the entry as current and as no classes.
+    const auto analyses = AnalysisCaches::computeSoundAnalyses(
+        {idOf(rels[0])}, library, {std::nullopt, std::nullopt, model->library().classesCacheURL()}, {},
+        [](const fs::path&, SoundAnalysisKinds kinds) {
+            EXPECT_FALSE(kinds.classes) << "heard again";
+            return SoundAnalysis{};
+        });
+    EXPECT_TRUE(analyses.classes.empty());
+
+    // The pair: a sound for which none of a thousand labels stands out is kept under the pair's name, and
+    // the next pass loads no pair.
+    REQUIRE_TAGGING_PAIR();
+    const fs::path pair = taggingPair().folder;
+    pairLabels.clear();
+    for (int i = 0; i < 1000; ++i) {
+        pairLabels.push_back("label_" + std::to_string(i));
+    }
+    for (const std::string& rel : rels) {
+        fs::remove(library / rel); // only the tone is heard by the pair
+    }
+    const std::vector<std::string> tones{"Pack/tone.wav"};
+    writeSound(tones[0], 0.5f, 44100);
+    {
+        const auto shared = ClapSoundClassifier::load(pair, pairLabels);
+        SoundClassifier::RequestPool pool([shared] { return std::make_unique<ClapSoundClassifier>(shared); });
+        const auto heard = SoundClassifier::listen(library / tones[0], pool);
+        ASSERT_TRUE(heard);
+        ASSERT_TRUE(heard->packed.empty()) << "a label of the thousand stands out";
+    }
+    std::atomic<int> loads{0};
+    loadPair = [&loads](const fs::path& folder, std::vector<std::string> labels) {
+        ++loads;
+        return ClapSoundClassifier::load(folder, std::move(labels));
+    };
+    reopen(pair);
+    takeLibrary(tones);
+    settlePass();
+    EXPECT_EQ(loads, 1);
+    const auto models = storedModels();
+    ASSERT_TRUE(models.contains(idOf(tones[0])));
+    const std::string name = models.at(idOf(tones[0]));
+    EXPECT_TRUE(name.starts_with("clap-zero-shot-1 ")) << name;
+    expectNoClassesFor(tones[0], name);
+    EXPECT_TRUE(model->content().soundClasses.empty());
+    model->startAnalysisPass();
+    settlePass();
+    EXPECT_EQ(loads, 1) << "the sound was heard again";
+    expectNoClassesFor(tones[0], name);
+}
+
 } // namespace
 } // namespace zav

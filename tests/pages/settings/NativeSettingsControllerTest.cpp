@@ -11,7 +11,9 @@
 #include "platform/TextEmbedding.h"
 #include "quicksearch/NativeBackgroundStatusView.h"
 #include "search/AudioSearchModelFolder.h"
+#include "search/ClapHubFolder.h"
 #include "search/CutShortClapPair.h"
+#include "TrainedModelSupport.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -273,6 +275,52 @@ TEST_F(SettingsPageFixture, aCLAPPairIsNamedOnlyOnceItLoadedAndOneThatDoesNotSay
     EXPECT_TRUE(page().soundModelNote().text().endsWith(
         QStringLiteral(" Run scripts/fetch-models to fetch it again, or choose a model folder.")));
     setClapModelFolder(std::nullopt);
+    if (kept) {
+        ::setenv("HF_HUB_CACHE", kept->c_str(), 1);
+    } else {
+        ::unsetenv("HF_HUB_CACHE");
+    }
+}
+
+// The hub's cache holds both names, the first one cut short: the page names the second, which loads,
+// and says what was wrong with the first.
+TEST_F(SettingsPageFixture, aDamagedFirstPairOfTheHubsCacheGivesWayToTheSecondWhichThePageNames) {
+    const auto trained = modelHubSnapshot("laion/clap-htsat-fused");
+    if (!trained) {
+        ZAV_REQUIRE_TRAINED_MODEL("laion/clap-htsat-fused in the model hub's cache");
+    }
+    const char* before = std::getenv("HF_HUB_CACHE");
+    const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    const std::filesystem::path cache = folder / "hub";
+    const auto lay = [&cache](const std::string& name) {
+        const std::filesystem::path model = cache / ("models--laion--" + name);
+        std::filesystem::create_directories(model / "refs");
+        std::ofstream(model / "refs" / "main") << "0123abcd";
+        std::filesystem::create_directories(model / "snapshots");
+        return model / "snapshots" / "0123abcd";
+    };
+    const std::filesystem::path first = lay("clap-htsat-unfused");
+    test::writeCutShortClapPair(first);
+    std::filesystem::create_directory_symlink(*trained, lay("clap-htsat-fused"));
+    ::setenv("HF_HUB_CACHE", cache.c_str(), 1);
+    setClapModelFolder(std::nullopt);
+    testing::HeldWork background;
+    pageServices.background = &background;
+    show();
+    page().showSection("library");
+    EXPECT_EQ(page().soundModel().text(), QStringLiteral("Checking…"));
+    ASSERT_FALSE(background.held.empty()) << "the pairs load off the main thread";
+    background.runAll();
+    queue.runPending();
+    EXPECT_EQ(page().soundModel().text(), QStringLiteral("laion/clap-htsat-fused"));
+    const std::string note = page().soundModelNote().text().toStdString();
+    EXPECT_TRUE(note.starts_with("Search by sound uses the trained CLAP pair laion/clap-htsat-fused from the model "
+                                 "hub's cache"))
+        << note;
+    EXPECT_NE(note.find(". The model file " + (first / "model.safetensors").string() + " is damaged ("),
+              std::string::npos)
+        << note;
+    EXPECT_TRUE(clapPairFailed(first));
     if (kept) {
         ::setenv("HF_HUB_CACHE", kept->c_str(), 1);
     } else {

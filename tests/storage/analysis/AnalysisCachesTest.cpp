@@ -179,6 +179,14 @@ TEST(AnalysisCaches, WrittenCachesReadBackAndCarryVersionAndRoot) {
     // The model that made an entry is kept beside it only when there is one.
     EXPECT_EQ((*document)["entries"]["one"].size(), 2u);
     EXPECT_EQ((*document)["entries"]["three"]["m"], "clap-zero-shot-1 clap-hub-aaaa-native1");
+
+    // A sound heard without classes is an empty dictionary and reads back as one; a payload that could
+    // not be read (null) is left out rather than written as that dictionary.
+    entries["heard"] = {"40-4.0", json::object(), "clap-zero-shot-1 clap-hub-aaaa-native1"};
+    AnalysisEntries unreadable = entries;
+    unreadable["unread"] = {"50-5.0", json(), "clap-zero-shot-1 clap-hub-aaaa-native1"};
+    AnalysisCaches::writeAnalysisCache(unreadable, root, file);
+    EXPECT_EQ(AnalysisCaches::readAnalysisCache(file, root), entries);
 }
 
 TEST(AnalysisCaches, ACacheThatIsNotExactlyRightReadsAsEmpty) {

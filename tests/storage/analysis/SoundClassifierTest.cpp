@@ -13,6 +13,7 @@
 #include <limits>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace zav {
 namespace {
@@ -261,6 +262,50 @@ TEST(SoundClassifier, AModelThatCannotBeMadeOrThatThrowsGivesNoneAndTheRequestGo
     });
     EXPECT_FALSE(SoundClassifier::classifyChannels({Signal(48000, 0.1f)}, 48000, 48000, throwing));
     EXPECT_EQ(throwing.freeCount(), 1u);
+}
+
+// `listen` keeps a sound heard without any label at the cut (empty classes) apart from one that could not
+// be heard (none); `classify` gives none for both.
+TEST(SoundClassifier, ListeningTellsASoundHeardWithoutClassesFromOneThatCouldNotBeHeard) {
+    // Two seconds: three windows, each with labels just under the cut.
+    SoundClassifier::RequestPool faint([] {
+        return std::make_unique<ScriptedModel>(
+            std::vector<std::vector<SoundClassification>>(3, {{"faint", 0.019}, {"fainter", 0.001}}));
+    });
+    SoundClassifier::RequestPool throwing([] {
+        return std::make_unique<ScriptedModel>(std::vector<std::vector<SoundClassification>>{}, nullptr,
+                                               [] { throw std::runtime_error("broken model"); });
+    });
+    SoundClassifier::RequestPool none([] { return nullptr; });
+    const auto sound = scratch("faint.wav");
+    ASSERT_TRUE(test_sounds::writeSound(sound, test_sounds::sine(1, 16000, 8000, 440, 0.5f), 8000,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const auto text = scratch("faint-text.wav");
+    test_sounds::writeBytes(text, "RIFF but not really");
+    const auto empty = scratch("faint-empty.wav");
+    test_sounds::writeBytes(empty, test_sounds::wavBytes(2, 44100, 0, 0));
+
+    const auto heard = SoundClassifier::listen(sound, faint);
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(heard->packed.empty());
+    EXPECT_TRUE(heard->propertyList().is_object());
+    EXPECT_TRUE(heard->propertyList().empty());
+    EXPECT_FALSE(SoundClassifier::classify(sound, faint));
+    for (const auto& [file, pool, what] : {std::tuple{sound, &throwing, "a model that throws"},
+                                          std::tuple{sound, &none, "no model"},
+                                          std::tuple{text, &faint, "no sound"},
+                                          std::tuple{empty, &faint, "no frame"}}) {
+        EXPECT_FALSE(SoundClassifier::listen(file, *pool)) << what;
+    }
+    // A label at the cut in every window is kept by both.
+    SoundClassifier::RequestPool atTheCut([] {
+        return std::make_unique<ScriptedModel>(
+            std::vector<std::vector<SoundClassification>>(3, {{"kept", 0.02}}));
+    });
+    const auto kept = SoundClassifier::listen(sound, atTheCut);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept, SoundClassifier::classify(sound, atTheCut));
+    EXPECT_FALSE(kept->packed.empty());
 }
 
 TEST(SoundClassifier, ConcurrentClassificationsEachGetARequestAndThePoolKeepsThem) {
