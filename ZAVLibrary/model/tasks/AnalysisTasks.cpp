@@ -238,7 +238,9 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
         workers.measure = [](const std::filesystem::path& file) { return AcousticProfile::read(file); };
     }
     if (!workers.classify) {
-        workers.classify = [](const std::filesystem::path& file) { return SoundClassifier::listen(file); };
+        // The measured classifier is cheap: a sound it gives no classes keeps no entry and is heard again
+        // by the next pass.
+        workers.classify = [](const std::filesystem::path& file) { return SoundClassifier::classify(file); };
     }
     Executor& background = workers.background != nullptr ? *workers.background : utilityPool();
     tagging.labels = workers.pairLabels;

@@ -46,7 +46,7 @@ TaggingModel::TaggingModel(Options options)
     : options_(std::move(options))
     , model_(kMeasured) {
     if (!options_.measured) {
-        options_.measured = [](const std::filesystem::path& file) { return SoundClassifier::listen(file); };
+        options_.measured = [](const std::filesystem::path& file) { return SoundClassifier::classify(file); };
     }
     if (!options_.load) {
         options_.load = [](const std::filesystem::path& folder, std::vector<std::string> labels) {
@@ -108,6 +108,8 @@ SoundClassifier::RequestPool* TaggingModel::pairPool() {
 
 std::optional<TaggingModel::Made> TaggingModel::classify(const std::filesystem::path& file) {
     if (SoundClassifier::RequestPool* pool = pairPool()) {
+        // A sound the pair heard with no label at the cut is kept as such (empty classes): hearing it
+        // costs a pass of the audio tower, so it is not heard again while the file is unchanged.
         std::optional<SoundClasses> classes = SoundClassifier::listen(file, *pool);
         if (!classes) {
             return std::nullopt;

@@ -57,8 +57,8 @@ public:
         std::string pairIdentity;
         // The labels the pair is asked about; empty: the shipped label list.
         std::vector<std::string> labels;
-        // The measured classifier (none: not heard; empty classes: heard, no label reached the cut);
-        // empty: `SoundClassifier::listen`.
+        // The measured classifier (none: not heard, or no label reached the cut); empty:
+        // `SoundClassifier::classify`.
         Classify measured;
         // Loads the pair; empty: `ClapSoundClassifier::load`. Throws when it cannot.
         Load load;
