@@ -442,9 +442,11 @@ std::size_t countWithZ(const std::vector<zav::NativeSearchEntry>& entries,
     std::vector<std::size_t> counts((entries.size() + kChunk - 1) / kChunk, 0);
     zav::ThreadPool::shared().parallelFor(counts.size(), [&](std::size_t chunk) {
         const std::size_t end = std::min(entries.size(), (chunk + 1) * kChunk);
+        std::size_t count = 0;
         for (std::size_t i = chunk * kChunk; i < end; ++i) {
-            counts[chunk] += readZ(assessment, entries[i]).has_value() ? 1 : 0;
+            count += readZ(assessment, entries[i]).has_value() ? 1 : 0;
         }
+        counts[chunk] = count;
     });
     std::size_t found = 0;
     for (const std::size_t count : counts) {
