@@ -60,7 +60,10 @@ TEST(InferenceLayers, eachLayerKindAgreesWithPyTorchOnEveryPath) {
     };
     std::vector<DenseCase> denseCases = {{1, 7, 1, false, {}, {}, {}},      {5, 64, 17, false, {}, {}, {}},
                                          {13, 384, 33, true, {}, {}, {}},   {100, 33, 100, false, {}, {}, {}},
-                                         {8, 384, 1152, false, {}, {}, {}}, {25, 96, 64, true, {}, {}, {}}};
+                                         {8, 384, 1152, false, {}, {}, {}}, {25, 96, 64, true, {}, {}, {}},
+                                         // More rows than the kernels take in one chunk, the last chunk
+                                         // ending in a short block, the last panel short.
+                                         {197, 700, 40, false, {}, {}, {}}};
     for (DenseCase& c : denseCases) {
         c.in = randomValues(c.rows * c.inputs, random);
         c.weight = randomValues(c.outputs * c.inputs, random, 0.1f);
@@ -190,7 +193,9 @@ TEST(InferenceLayers, eachLayerKindAgreesWithPyTorchOnEveryPath) {
                 expectClose(added, expected, 1e-5, "dense case " + std::to_string(i) + " added to its outputs");
                 added = held;
                 half.applyAdding(c.in.data(), c.rows, added.data());
-                expectClose(added, expectedHalf, 1e-6,
+                // The held value enters each sum at its start, so over long rows the roundings differ from
+                // those of the sum added afterwards by some ulps: the single-precision check's tolerance.
+                expectClose(added, expectedHalf, 1e-5,
                             "dense case " + std::to_string(i) + " in half precision added to its outputs");
             }
             EXPECT_EQ(half.precision(), Precision::half);
