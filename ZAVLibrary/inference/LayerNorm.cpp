@@ -1,5 +1,6 @@
 #include "inference/LayerNorm.h"
 
+#include "inference/VectorLanes.h"
 #include "inference/VectorMath.h"
 
 #include <cmath>
@@ -15,15 +16,6 @@ namespace {
 
 #define ZAV_AVX2 __attribute__((target("avx2,fma")))
 
-ZAV_AVX2 float rowSum(__m256 v) {
-    const __m128 low = _mm256_castps256_ps128(v);
-    const __m128 high = _mm256_extractf128_ps(v, 1);
-    __m128 s = _mm_add_ps(low, high);
-    s = _mm_add_ps(s, _mm_movehl_ps(s, s));
-    s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 0x55));
-    return _mm_cvtss_f32(s);
-}
-
 // One row in three passes: the mean, the variance of the centred values, the scaled values.
 ZAV_AVX2 void normRowAvx2(const float* x, float* out, std::size_t n, const float* gain, const float* bias,
                           float epsilon) {
@@ -37,7 +29,7 @@ ZAV_AVX2 void normRowAvx2(const float* x, float* out, std::size_t n, const float
     for (; i + 8 <= n; i += 8) {
         s0 = _mm256_add_ps(s0, _mm256_loadu_ps(x + i));
     }
-    float total = rowSum(_mm256_add_ps(s0, s1));
+    float total = horizontalSum(_mm256_add_ps(s0, s1));
     for (; i < n; ++i) {
         total += x[i];
     }
@@ -55,7 +47,7 @@ ZAV_AVX2 void normRowAvx2(const float* x, float* out, std::size_t n, const float
         const __m256 a = _mm256_sub_ps(_mm256_loadu_ps(x + i), m);
         s0 = _mm256_fmadd_ps(a, a, s0);
     }
-    float squares = rowSum(_mm256_add_ps(s0, s1));
+    float squares = horizontalSum(_mm256_add_ps(s0, s1));
     for (; i < n; ++i) {
         squares += (x[i] - mean) * (x[i] - mean);
     }

@@ -1,5 +1,7 @@
 #include "inference/VectorMath.h"
 
+#include "inference/VectorLanes.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -15,15 +17,6 @@ namespace {
 #if defined(__x86_64__) || defined(__i386__)
 
 #define ZAV_AVX2 __attribute__((target("avx2,fma")))
-
-ZAV_AVX2 inline float horizontalSum(__m256 v) {
-    const __m128 low = _mm256_castps256_ps128(v);
-    const __m128 high = _mm256_extractf128_ps(v, 1);
-    __m128 s = _mm_add_ps(low, high);
-    s = _mm_add_ps(s, _mm_movehl_ps(s, s));
-    s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 0x55));
-    return _mm_cvtss_f32(s);
-}
 
 // e^x for eight lanes: 2^n · e^r with r = x − n·ln 2 in [−ln 2 / 2, ln 2 / 2] and a degree-6 polynomial
 // for e^r (about one unit in the last place).

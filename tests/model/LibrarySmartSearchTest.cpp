@@ -1,3 +1,4 @@
+#include "ScopedVariable.h"
 #include "SmartSearchFixture.h"
 #include "search/AudioSearchModelFolder.h"
 #include "search/CutShortClapPair.h"
@@ -103,17 +104,23 @@ TEST_F(LibrarySmartSearchTest, aRunStoresMeaningAndSoundScoresAndSaysWhatItUsed)
     EXPECT_EQ(model->semanticVersion(), version + 2);
 }
 
+// Writes into the hub cache `cache` the fused pair with its weights cut short, as the hub lays out a
+// snapshot; returns the snapshot's folder.
+std::filesystem::path writeCutShortHubPair(const std::filesystem::path& cache) {
+    const std::filesystem::path model = cache / "models--laion--clap-htsat-fused";
+    const std::filesystem::path pair = model / "snapshots" / "0123abcd";
+    test::writeCutShortClapPair(pair);
+    std::filesystem::create_directories(model / "refs");
+    std::ofstream(model / "refs" / "main") << "0123abcd";
+    return pair;
+}
+
 // The hub's cache holds a CLAP pair whose weights are cut short: the warm-up finds it out (loading its
 // text tower), and the next search is answered by the program's own model, which indexed the library.
 TEST_F(LibrarySmartSearchTest, aPairThatDoesNotLoadGivesWayToTheProgramsOwnModelFromTheNextSearch) {
     const std::filesystem::path cache = folder / "hub";
-    const std::filesystem::path pair = cache / "models--laion--clap-htsat-fused" / "snapshots" / "0123abcd";
-    test::writeCutShortClapPair(pair);
-    std::filesystem::create_directories(cache / "models--laion--clap-htsat-fused" / "refs");
-    std::ofstream(cache / "models--laion--clap-htsat-fused" / "refs" / "main") << "0123abcd";
-    const char* before = std::getenv("HF_HUB_CACHE");
-    const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
-    ::setenv("HF_HUB_CACHE", cache.c_str(), 1);
+    const std::filesystem::path pair = writeCutShortHubPair(cache);
+    const ScopedVariable hubCache("HF_HUB_CACHE", cache.string());
     setClapModelFolder(std::nullopt);
     keepHubPair = true;
     openRainLibrary();
@@ -131,11 +138,6 @@ TEST_F(LibrarySmartSearchTest, aPairThatDoesNotLoadGivesWayToTheProgramsOwnModel
     searchFor("rain");
     EXPECT_TRUE(smart().audioScores().contains(library[0].id));
     EXPECT_FALSE(smart().audioScores().contains(library[2].id));
-    if (kept) {
-        ::setenv("HF_HUB_CACHE", kept->c_str(), 1);
-    } else {
-        ::unsetenv("HF_HUB_CACHE");
-    }
 }
 
 // The pair's index had the whole library analysed. Once the pair is found not to load, the analysed
@@ -143,13 +145,8 @@ TEST_F(LibrarySmartSearchTest, aPairThatDoesNotLoadGivesWayToTheProgramsOwnModel
 // is restored, then the ones it holds; the search by sound scores those alone.
 TEST_F(LibrarySmartSearchTest, whenAPairGivesWayTheAnalysedSoundsAreThoseOfTheIndexThatAnswers) {
     const std::filesystem::path cache = folder / "hub";
-    const std::filesystem::path pair = cache / "models--laion--clap-htsat-fused" / "snapshots" / "0123abcd";
-    test::writeCutShortClapPair(pair);
-    std::filesystem::create_directories(cache / "models--laion--clap-htsat-fused" / "refs");
-    std::ofstream(cache / "models--laion--clap-htsat-fused" / "refs" / "main") << "0123abcd";
-    const char* before = std::getenv("HF_HUB_CACHE");
-    const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
-    ::setenv("HF_HUB_CACHE", cache.c_str(), 1);
+    const std::filesystem::path pair = writeCutShortHubPair(cache);
+    const ScopedVariable hubCache("HF_HUB_CACHE", cache.string());
     setClapModelFolder(std::nullopt);
     keepHubPair = true;
     openRainLibrary();
@@ -186,11 +183,6 @@ TEST_F(LibrarySmartSearchTest, whenAPairGivesWayTheAnalysedSoundsAreThoseOfTheIn
     EXPECT_TRUE(smart().audioScores().contains(library[0].id));
     EXPECT_FALSE(smart().audioScores().contains(library[1].id));
     EXPECT_FALSE(search().audioAssessment->z.contains(library[1].id));
-    if (kept) {
-        ::setenv("HF_HUB_CACHE", kept->c_str(), 1);
-    } else {
-        ::unsetenv("HF_HUB_CACHE");
-    }
 }
 
 TEST_F(LibrarySmartSearchTest, theStatusFollowsWhatTheRunCouldUse) {
