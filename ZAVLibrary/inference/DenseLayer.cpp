@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace zav::inference {
@@ -243,43 +244,30 @@ void blockPortableHalves(std::size_t rows, const float* in, std::size_t inStride
     }
 }
 
-// One block of rows over a single-precision panel, on the widest path the layer packed for and the
-// processor runs.
-void blockSingle(bool wide, std::size_t rows, const float* in, std::size_t inStride, const float* panel,
-                 std::size_t inputs, const float* bias, float* out, std::size_t outStride, std::size_t columns,
-                 bool adding) {
+// One block of rows over a single- or half-precision panel (half-precision panels widened as they are
+// read), on the widest path the layer packed for and the processor runs.
+template <class Weight>
+void block(bool wide, std::size_t rows, const float* in, std::size_t inStride, const Weight* panel,
+           std::size_t inputs, const float* bias, float* out, std::size_t outStride, std::size_t columns,
+           bool adding) {
+    constexpr bool single = std::is_same_v<Weight, float>;
 #if defined(__x86_64__) || defined(__i386__)
     if (wide) {
         blockAvx512(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         return;
     }
-    if (hasVectorUnits()) {
+    if (single ? hasVectorUnits() : hasHalfConversion()) {
         blockAvx2(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
         return;
     }
 #else
     static_cast<void>(wide);
 #endif
-    blockPortable(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
-}
-
-// The same over a half-precision panel, widened as it is read.
-void blockHalf(bool wide, std::size_t rows, const float* in, std::size_t inStride, const std::uint16_t* panel,
-               std::size_t inputs, const float* bias, float* out, std::size_t outStride, std::size_t columns,
-               bool adding) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (wide) {
-        blockAvx512(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
-        return;
+    if constexpr (single) {
+        blockPortable(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
+    } else {
+        blockPortableHalves(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
     }
-    if (hasHalfConversion()) {
-        blockAvx2(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
-        return;
-    }
-#else
-    static_cast<void>(wide);
-#endif
-    blockPortableHalves(rows, in, inStride, panel, inputs, bias, out, outStride, columns, adding);
 }
 
 } // namespace
@@ -381,9 +369,9 @@ void DenseLayer::run(const float* in, std::size_t inStride, std::size_t rows, fl
                 const float* from = in + r * inStride;
                 float* to = out + r * outStride + p * width;
                 if (halfPanel != nullptr) {
-                    blockHalf(wide, count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns, adding);
+                    block(wide, count, from, inStride, halfPanel, inputs_, bias, to, outStride, columns, adding);
                 } else {
-                    blockSingle(wide, count, from, inStride, panel, inputs_, bias, to, outStride, columns, adding);
+                    block(wide, count, from, inStride, panel, inputs_, bias, to, outStride, columns, adding);
                 }
             }
         }

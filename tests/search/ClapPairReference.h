@@ -58,21 +58,8 @@ public:
     static ClapReference make(const std::filesystem::path& folder) {
         ClapReference result;
         result.folder = folder;
-        const std::string python = environmentText("ZAV_TEST_PYTHON");
-        if (python.empty()) {
-            result.problem = "no Python environment for the reference outputs (scripts/python-env makes it)";
-            return result;
-        }
-        const std::filesystem::path script =
-            std::filesystem::path(ZAV_TEST_SOURCE_DIR) / "search" / "helpers" / "clap_reference.py";
-        ChildProcessOptions options;
-        options.captureStandardOutput = true;
-        options.captureStandardError = true;
-        const ChildProcessResult made = runChildProcess(
-            "/usr/bin/env", {python, script.string(), "make", folder.string()}, options, ChildProcess::Seconds(900));
-        if (!made.succeeded()) {
-            result.problem = "the reference script could not make the model: " + made.standardError.substr(0, 3000);
-            result.failed = true;
+        if (const auto python = result.python()) {
+            result.makePair(*python, false);
         }
         return result;
     }
@@ -82,35 +69,18 @@ public:
     static ClapReference run(const std::filesystem::path& scratch, std::optional<std::filesystem::path> modelFolder,
                              bool full = false) {
         ClapReference result;
-        const std::string python = environmentText("ZAV_TEST_PYTHON");
-        if (python.empty()) {
-            result.problem = "no Python environment for the reference outputs (scripts/python-env makes it)";
+        result.folder = modelFolder ? *modelFolder : scratch / "model";
+        const auto python = result.python();
+        if (!python || (!modelFolder && !result.makePair(*python, full))) {
             return result;
         }
-        const std::filesystem::path script =
-            std::filesystem::path(ZAV_TEST_SOURCE_DIR) / "search" / "helpers" / "clap_reference.py";
-        result.folder = modelFolder ? *modelFolder : scratch / "model";
-        ChildProcessOptions options;
-        options.captureStandardOutput = true;
-        options.captureStandardError = true;
+        ChildProcessOptions options = scriptOptions();
         options.captureLimit = std::size_t{256} << 20;
-        if (!modelFolder) {
-            std::vector<std::string> arguments{python, script.string(), "make", result.folder.string()};
-            if (full) {
-                arguments.emplace_back("--full");
-            }
-            const ChildProcessResult made =
-                runChildProcess("/usr/bin/env", arguments, options, ChildProcess::Seconds(900));
-            if (!made.succeeded()) {
-                result.problem = "the reference script could not make the model: " + made.standardError.substr(0, 3000);
-                result.failed = true;
-                return result;
-            }
-        }
         options.standardInput = nlohmann::json(clapReferenceTexts()).dump();
         const ChildProcessResult answered = runChildProcess(
-            "/usr/bin/env", {python, script.string(), "reference", result.folder.string(), (scratch / "sounds").string()},
-            options, ChildProcess::Seconds(900));
+            "/usr/bin/env",
+            {*python, script().string(), "reference", result.folder.string(), (scratch / "sounds").string()}, options,
+            ChildProcess::Seconds(900));
         if (!answered.succeeded()) {
             result.problem = "the reference script failed: " + answered.standardError.substr(0, 3000);
             result.failed = true;
@@ -124,6 +94,42 @@ public:
     nlohmann::json outputs;
     std::string problem;
     bool failed = false; // the script ran and failed (always a fault), rather than being absent
+
+private:
+    static std::filesystem::path script() {
+        return std::filesystem::path(ZAV_TEST_SOURCE_DIR) / "search" / "helpers" / "clap_reference.py";
+    }
+    static ChildProcessOptions scriptOptions() {
+        ChildProcessOptions options;
+        options.captureStandardOutput = true;
+        options.captureStandardError = true;
+        return options;
+    }
+    // The tests' Python, or none with the skip reason in `problem`.
+    std::optional<std::string> python() {
+        std::string found = environmentText("ZAV_TEST_PYTHON");
+        if (found.empty()) {
+            problem = "no Python environment for the reference outputs (scripts/python-env makes it)";
+            return std::nullopt;
+        }
+        return found;
+    }
+    // The script's `make` into `folder` (`--full`: the pair's whole size); false with the failure in
+    // `problem`.
+    bool makePair(const std::string& python, bool full) {
+        std::vector<std::string> arguments{python, script().string(), "make", folder.string()};
+        if (full) {
+            arguments.emplace_back("--full");
+        }
+        const ChildProcessResult made =
+            runChildProcess("/usr/bin/env", arguments, scriptOptions(), ChildProcess::Seconds(900));
+        if (!made.succeeded()) {
+            problem = "the reference script could not make the model: " + made.standardError.substr(0, 3000);
+            failed = true;
+            return false;
+        }
+        return true;
+    }
 };
 
 inline double cosine(std::span<const float> mine, const std::vector<double>& theirs) {
