@@ -1,8 +1,9 @@
 // Search by sound over a large library: one query scored against 250,000 sounds of three 512-value
 // windows (exact, on 1 and on 8 threads), the half-precision copy searches estimate from, the same
 // vectors in FAISS's exact inner-product index as the reference, a whole `search` (with estimates and
-// without) and a whole `similarSounds` over a mapped cache file of that size, and
-// indexing throughput in sounds per second with the shipped models.
+// without) and a whole `similarSounds` over a mapped cache file of that size, a whole `search` over
+// 250,000 sounds as long as recorded sound effects are (most of one window), and indexing throughput in
+// sounds per second with the shipped models.
 
 #include "model/SoundIDSet.h"
 #include "platform/AtomicFile.h"
@@ -51,20 +52,38 @@ constexpr std::size_t kSounds = 250'000;
 constexpr std::size_t kWindows = 3;
 constexpr std::size_t kDims = NativeAudioSearch::kDimensions;
 
-// 250,000 × 3 windows of 512 floats, one block (1.5 GB), plus the query; built once.
+// How many windows the sounds of a benchmark's library have. `threeWindows`: every sound is longer than
+// ten seconds (the most a search reads); `recordedMix`: one sound in 36 is, as in the recorded sound
+// effects of the game-data packages (82 of 2,917 files), and the others have one window.
+enum class Shape { threeWindows, recordedMix };
+
+constexpr std::size_t windowsOf(Shape shape, std::size_t sound) {
+    return shape == Shape::threeWindows || sound % 36 == 35 ? kWindows : 1;
+}
+
+// 250,000 sounds of 512-value windows, one block (1.5 GB for three windows each), plus the query; built
+// once for each shape.
 struct SearchLibrary {
     std::vector<float> vectors;
     std::vector<NativeAudioSearch::Candidate> candidates;
     std::vector<float> query;
 
-    static SearchLibrary& shared() {
-        static SearchLibrary library;
+    static SearchLibrary& shared(Shape shape = Shape::threeWindows) {
+        if (shape == Shape::recordedMix) {
+            static SearchLibrary mixed(Shape::recordedMix);
+            return mixed;
+        }
+        static SearchLibrary library(Shape::threeWindows);
         return library;
     }
 
 private:
-    SearchLibrary() {
-        vectors.resize(kSounds * kWindows * kDims);
+    explicit SearchLibrary(Shape shape) {
+        std::size_t windows = 0;
+        for (std::size_t i = 0; i < kSounds; ++i) {
+            windows += windowsOf(shape, i);
+        }
+        vectors.resize(windows * kDims);
         zav::ThreadPool& pool = zav::ThreadPool::shared();
         const std::size_t chunks = 64;
         const std::size_t per = (vectors.size() + chunks - 1) / chunks;
@@ -80,8 +99,11 @@ private:
             }
         });
         candidates.resize(kSounds);
+        const float* next = vectors.data();
         for (std::size_t i = 0; i < kSounds; ++i) {
-            candidates[i] = {vectors.data() + i * kWindows * kDims, kWindows};
+            const std::size_t count = windowsOf(shape, i);
+            candidates[i] = {next, count};
+            next += count * kDims;
         }
         std::mt19937 random(1);
         std::normal_distribution<float> normal;
@@ -298,7 +320,8 @@ std::string soundID(std::size_t i) {
     return id;
 }
 
-// A 250,000-sound index read from its mapped cache file (1.5 GB), with every id as the scope; built once.
+// A 250,000-sound index read from its mapped cache file (1.5 GB for three windows each), with every id as
+// the scope; built once for each shape.
 // `ids` is the scope as the library model keeps it: the set of analysed ids, shared as one sorted list
 // made once per change of the set. `exactIndex` maps the same file but scores every sound exactly, as
 // every search did before estimates from half-precision windows.
@@ -311,25 +334,31 @@ struct MappedIndex {
     // How `index` was made: a new index made so reads the same cache file.
     NativeAudioSearch::Configuration configuration;
 
-    static MappedIndex& shared() {
-        static MappedIndex mapped;
+    static MappedIndex& shared(Shape shape = Shape::threeWindows) {
+        if (shape == Shape::recordedMix) {
+            static MappedIndex mixed(Shape::recordedMix);
+            return mixed;
+        }
+        static MappedIndex mapped(Shape::threeWindows);
         return mapped;
     }
 
 private:
-    MappedIndex() {
-        SearchLibrary& library = SearchLibrary::shared();
-        const fs::path folder = Scratch::shared().folder / "mapped";
+    explicit MappedIndex(Shape shape) {
+        SearchLibrary& library = SearchLibrary::shared(shape);
+        const fs::path folder =
+            Scratch::shared().folder / (shape == Shape::threeWindows ? "mapped" : "mapped-recorded-mix");
         const fs::path cacheURL = folder / "audio-search-v1.plist";
         {
             NativeAudioSearch::Records records;
             std::set<std::string> all;
             for (std::size_t i = 0; i < kSounds; ++i) {
-                const float* start = library.vectors.data() + i * kWindows * kDims;
+                const float* start = library.candidates[i].windows;
                 std::string key = soundID(i);
-                records.emplace(key, NativeAudioSearch::Heard{"/library/" + key + ".wav", 1000, 1.5,
-                                                              NativeAudioSearch::Vectors::memory(
-                                                                  {start, start + kWindows * kDims})});
+                records.emplace(key, NativeAudioSearch::Heard{
+                                         "/library/" + key + ".wav", 1000, 1.5,
+                                         NativeAudioSearch::Vectors::memory(
+                                             {start, start + library.candidates[i].count * kDims})});
                 all.insert(std::move(key));
             }
             ids = std::move(all);
@@ -357,14 +386,18 @@ struct ExactAnswer {
     std::vector<double> z;
     std::unordered_map<std::string, double> standing;
 
-    static const ExactAnswer& shared() {
-        static const ExactAnswer answer;
+    static const ExactAnswer& shared(Shape shape) {
+        if (shape == Shape::recordedMix) {
+            static const ExactAnswer mixed(Shape::recordedMix);
+            return mixed;
+        }
+        static const ExactAnswer answer(Shape::threeWindows);
         return answer;
     }
 
 private:
-    ExactAnswer() {
-        SearchLibrary& library = SearchLibrary::shared();
+    explicit ExactAnswer(Shape shape) {
+        SearchLibrary& library = SearchLibrary::shared(shape);
         const std::vector<float> scores =
             NativeAudioSearch::bestScores(library.query, library.candidates, zav::ThreadPool::shared());
         std::vector<NativeAudioSearch::ScoredKey> scored;
@@ -386,8 +419,9 @@ private:
 // Where `assessment` differs from the exact scorer's answer: its first 100 (the same sounds in the same
 // order, their values within 1e-5: the mean and deviation of estimated scores move them a little) and the
 // side of every decisive z-score for every sound; empty when it does not.
-std::string differenceFromExact(const NativeAudioSearch::Assessment& assessment) {
-    const ExactAnswer& exact = ExactAnswer::shared();
+std::string differenceFromExact(const NativeAudioSearch::Assessment& assessment,
+                                Shape shape = Shape::threeWindows) {
+    const ExactAnswer& exact = ExactAnswer::shared(shape);
     const auto ordered = [](const std::unordered_map<std::string, double>& values) {
         std::vector<NativeAudioSearch::ScoredKey> list(values.begin(), values.end());
         NativeAudioSearch::sortByScoreThenKey(list);
@@ -463,15 +497,17 @@ std::size_t countWithZ(const std::vector<zav::NativeSearchEntry>& entries,
 // query cache.
 // Arg 0: every sound scored exactly, as before; 1: estimated from half-precision windows first, as the
 // program searches. Either answer is checked against the exact scorer's once, untimed. The CPU column is
-// the whole process's (every thread), which a busy machine stretches less than the wall time.
+// the whole process's (every thread), which a busy machine stretches less than the wall time. Second arg:
+// the library's shape (0: three windows a sound; 1: the recorded sound effects' mix).
 void BM_SearchMappedIndex(benchmark::State& state) {
-    MappedIndex& mapped = MappedIndex::shared();
+    const Shape shape = state.range(1) == 0 ? Shape::threeWindows : Shape::recordedMix;
+    MappedIndex& mapped = MappedIndex::shared(shape);
     const auto& entries = searchEntries();
     NativeAudioSearch& index = state.range(0) == 0 ? *mapped.exactIndex : *mapped.index;
     {
         const NativeAudioSearch::SharedScope scope(mapped.ids.shared());
         auto warm = runOn(mapped.main, index.search("bright hiss", scope));
-        if (const std::string difference = differenceFromExact(warm); !difference.empty()) {
+        if (const std::string difference = differenceFromExact(warm, shape); !difference.empty()) {
             state.SkipWithError(("not the exact scorer's answer: " + difference).c_str());
             return;
         }
@@ -492,8 +528,10 @@ void BM_SearchMappedIndex(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
 }
 BENCHMARK(BM_SearchMappedIndex)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
