@@ -11,10 +11,12 @@
 //       embeddings and ours.
 //   ClapInferenceBench --first-pass <count> [--model <folder>]
 //       the sound index's first analysis over <count> sound files it makes (0.5 to 25 seconds, 44.1 and
-//       48 kHz, mono and stereo) on the shared pool: files per second.
+//       48 kHz, mono and stereo) on the shared pool: files per second; then the sounds' classes from the
+//       same pair, from the index's first windows and heard by the pair itself.
 
 #include "BenchMachine.h"
 #include "inference/ClapTowers.h"
+#include "model/tasks/TaggingModel.h"
 #include "platform/ChildProcess.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Task.h"
@@ -29,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -252,6 +255,36 @@ int runFirstPass(std::size_t count, const fs::path& folder) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("first analysis: %zu files (%d unreadable) in %.2f s: %.1f files/s; load average at the end: %s\n",
                 count, failed, wall, static_cast<double>(count) / wall, loadAverage().c_str());
+
+    // Then the sounds' classes from the same pair, on the shared pool: from the index's first windows, as
+    // the tagging run after an indexing run does, and with the pair hearing every sound itself.
+    std::shared_ptr<const NativeAudioSearch::FirstWindows> windows;
+    auto reading = spawn(main, index->firstWindows());
+    main.runUntil([&] { return reading.isDone(); }, MainQueue::Seconds(600));
+    windows = reading.result();
+    for (const bool fromIndex : {true, false}) {
+        TaggingModel::Options options;
+        options.pair = folder;
+        options.pairIdentity = index->modelIdentity();
+        if (fromIndex) {
+            options.firstWindow = [windows](const fs::path& file) { return windows->of(file); };
+        }
+        TaggingModel tagger(std::move(options));
+        static_cast<void>(tagger.classify(documents.front().url)); // loads the pair and embeds the labels
+        std::atomic<int> tagged{0};
+        const auto begin = std::chrono::steady_clock::now();
+        ThreadPool::shared().parallelFor(documents.size(), [&](std::size_t i) {
+            if (tagger.classify(documents[i].url)) {
+                ++tagged;
+            }
+        });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        std::printf("classes %s: %zu files (%d tagged) in %.2f s: %.1f files/s; index and classes together "
+                    "%.1f files/s; load average at the end: %s\n",
+                    fromIndex ? "from the index's first windows" : "heard by the pair itself", count, tagged.load(),
+                    seconds, static_cast<double>(count) / seconds, static_cast<double>(count) / (wall + seconds),
+                    loadAverage().c_str());
+    }
     index.reset();
     main.runPending();
     return 0;

@@ -80,6 +80,10 @@ std::shared_ptr<const ClapSoundClassifier::Shared> ClapSoundClassifier::load(con
 ClapSoundClassifier::ClapSoundClassifier(std::shared_ptr<const Shared> shared)
     : shared_(std::move(shared)) {}
 
+ClapSoundClassifier::ClapSoundClassifier(std::shared_ptr<const Shared> shared, std::vector<float> heard)
+    : shared_(std::move(shared))
+    , heard_(std::move(heard)) {}
+
 const std::vector<std::string>& ClapSoundClassifier::knownClassifications() const {
     return shared_->labels;
 }
@@ -115,52 +119,57 @@ void ClapSoundClassifier::classify(std::span<const float> mono, double sampleRat
     // The first ten seconds at 48 kHz.
     const auto kept = std::min(mono.size(), static_cast<std::size_t>(std::ceil(10 * sampleRate)) + 1);
     std::vector<float> samples(mono.begin(), mono.begin() + static_cast<std::ptrdiff_t>(kept));
-    const auto silence = std::find(shared_->labels.begin(), shared_->labels.end(), kSilenceLabel);
-    if (silence != shared_->labels.end() && isSilent(samples)) {
-        // The pair was taught no silence: given none it names whatever lies nearest ("foghorn", "gong").
+    // Every window of the layout that fits whole hears the same ten seconds.
+    const auto report = [&](decltype(SoundClassificationResult::classifications) classifications) {
         SoundClassificationResult result;
-        result.classifications.push_back({*silence, 1.0});
+        result.classifications = std::move(classifications);
         result.durationSeconds = static_cast<double>(layout.windowFrames) / sampleRate;
         for (std::size_t start = 0; start + layout.windowFrames <= mono.size(); start += layout.hopFrames) {
             result.startSeconds = static_cast<double>(start) / sampleRate;
             observer(result);
         }
+    };
+    const auto silence = std::find(shared_->labels.begin(), shared_->labels.end(), kSilenceLabel);
+    if (silence != shared_->labels.end() && isSilent(samples)) {
+        // The pair was taught no silence: given none it names whatever lies nearest ("foghorn", "gong").
+        report({{*silence, 1.0}});
         return;
     }
-    if (sampleRate != static_cast<double>(NativeCLAPFrontend::sampleRate)) {
-        const double ratio = static_cast<double>(NativeCLAPFrontend::sampleRate) / sampleRate;
-        std::vector<float> resampled(static_cast<std::size_t>(std::ceil(static_cast<double>(kept) * ratio)) + 16);
-        SRC_DATA data{};
-        data.data_in = samples.data();
-        data.input_frames = static_cast<long>(samples.size());
-        data.data_out = resampled.data();
-        data.output_frames = static_cast<long>(resampled.size());
-        data.src_ratio = ratio;
-        data.end_of_input = 1;
-        if (src_simple(&data, SRC_SINC_FASTEST, 1) != 0 || data.output_frames_gen <= 0) {
-            return;
-        }
-        resampled.resize(static_cast<std::size_t>(data.output_frames_gen));
-        samples = std::move(resampled);
-    }
     std::vector<double> heard;
-    try {
-        heard = confidences(shared_->audio.embed(shared_->frontend->features(samples)), shared_->labelEmbeddings,
-                            shared_->scale);
-    } catch (const std::exception&) {
-        return; // never throws, as the contract asks: no window then
+    if (heard_) {
+        heard = confidences(*heard_, shared_->labelEmbeddings, shared_->scale);
+    } else {
+        if (sampleRate != static_cast<double>(NativeCLAPFrontend::sampleRate)) {
+            const double ratio = static_cast<double>(NativeCLAPFrontend::sampleRate) / sampleRate;
+            std::vector<float> resampled(static_cast<std::size_t>(std::ceil(static_cast<double>(kept) * ratio)) +
+                                         16);
+            SRC_DATA data{};
+            data.data_in = samples.data();
+            data.input_frames = static_cast<long>(samples.size());
+            data.data_out = resampled.data();
+            data.output_frames = static_cast<long>(resampled.size());
+            data.src_ratio = ratio;
+            data.end_of_input = 1;
+            if (src_simple(&data, SRC_SINC_FASTEST, 1) != 0 || data.output_frames_gen <= 0) {
+                return;
+            }
+            resampled.resize(static_cast<std::size_t>(data.output_frames_gen));
+            samples = std::move(resampled);
+        }
+        try {
+            heard = confidences(shared_->audio.embed(shared_->frontend->features(samples)),
+                                shared_->labelEmbeddings, shared_->scale);
+        } catch (const std::exception&) {
+            return; // never throws, as the contract asks: no window then
+        }
     }
-    SoundClassificationResult result;
+    decltype(SoundClassificationResult::classifications) classifications;
     for (std::size_t l = 0; l < heard.size(); ++l) {
         if (heard[l] > 0) {
-            result.classifications.push_back({shared_->labels[l], heard[l]});
+            classifications.push_back({shared_->labels[l], heard[l]});
         }
     }
-    result.durationSeconds = static_cast<double>(layout.windowFrames) / sampleRate;
-    for (std::size_t start = 0; start + layout.windowFrames <= mono.size(); start += layout.hopFrames) {
-        result.startSeconds = static_cast<double>(start) / sampleRate;
-        observer(result);
-    }
+    report(std::move(classifications));
 }
 
 } // namespace zav

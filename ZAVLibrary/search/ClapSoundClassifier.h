@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     static std::shared_ptr<const Shared> load(const std::filesystem::path& folder, std::vector<std::string> labels);
 
     explicit ClapSoundClassifier(std::shared_ptr<const Shared> shared);
+    // A model for one sound whose first ten seconds the pair has embedded already (the sound index's
+    // first window): it classifies with `heard` and runs no audio tower.
+    ClapSoundClassifier(std::shared_ptr<const Shared> shared, std::vector<float> heard);
 
     const std::vector<std::string>& knownClassifications() const override;
     void classify(std::span<const float> mono, double sampleRate, SoundWindowLayout layout,
@@ -44,6 +48,7 @@ public:
 
 private:
     std::shared_ptr<const Shared> shared_;
+    std::optional<std::vector<float>> heard_;
 };
 
 } // namespace zav

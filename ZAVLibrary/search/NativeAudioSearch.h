@@ -448,6 +448,32 @@ public:
     // The ids among `documents` whose records are current.
     Task<std::set<std::string>> currentDocumentIDs(std::vector<Document> documents);
 
+    // The first window of every sound the index holds, as it was when made, to be read from any thread:
+    // the sound classes of the same pair start from the embedding of a sound's first ten seconds, which
+    // is this window, so that tagging an indexed sound runs no audio tower again. It keeps the mapped
+    // cache file its windows lie in.
+    class FirstWindows {
+    public:
+        // The embedding of `file`'s first window when the index held the file and the file is unchanged
+        // since (its path, size and modification time); none otherwise.
+        std::optional<std::vector<float>> of(const std::filesystem::path& file) const;
+        // The model that made the embeddings.
+        const std::string& modelIdentity() const { return modelIdentity_; }
+        std::size_t size() const { return byPath_.size(); }
+
+    private:
+        friend class NativeAudioSearch;
+        struct Entry {
+            std::int64_t bytes = -1;
+            double modified = 0;
+            Vectors first; // the first window only
+        };
+        std::string modelIdentity_;
+        std::shared_ptr<const Mapping> mapping_;
+        std::unordered_map<std::string, Entry> byPath_;
+    };
+    Task<std::shared_ptr<const FirstWindows>> firstWindows();
+
     // The sounds of `within` scored against a description: those that stand out, and every z-score.
     Task<Assessment> search(std::string query, SharedScope within);
     // Each record's z-score for each prompt, in prompt order.

@@ -443,6 +443,55 @@ bool NativeAudioSearch::isRecordCurrent(const Heard& record, const std::filesyst
            *attributes->modified == record.modified;
 }
 
+std::optional<std::vector<float>> NativeAudioSearch::FirstWindows::of(const std::filesystem::path& file) const {
+    const auto found = byPath_.find(recordPath(file));
+    if (found == byPath_.end()) {
+        return std::nullopt;
+    }
+    const Entry& entry = found->second;
+    const auto attributes = attributesOf(file);
+    if (!attributes || !attributes->size || *attributes->size != entry.bytes || !attributes->modified ||
+        *attributes->modified != entry.modified) {
+        return std::nullopt;
+    }
+    std::vector<std::vector<float>> windows = NativeAudioSearch::windows(entry.first, mapping_.get());
+    if (windows.empty() || windows.front().size() != kDimensions) {
+        return std::nullopt;
+    }
+    return std::move(windows.front());
+}
+
+Task<std::shared_ptr<const NativeAudioSearch::FirstWindows>> NativeAudioSearch::firstWindows() {
+    auto self = shared_from_this();
+    co_await resumeOn(executor());
+    restoreCacheNow();
+    auto made = std::make_shared<FirstWindows>();
+    made->modelIdentity_ = configuration_.modelIdentity;
+    made->mapping_ = mapping_;
+    made->byPath_.reserve(records_.size());
+    std::size_t seen = 0;
+    for (const auto& [key, record] : records_) {
+        if (++seen % 4096 == 0) {
+            co_await checkCancellation();
+        }
+        Vectors first = record.vectors;
+        if (auto* memory = std::get_if<std::vector<float>>(&first.value)) {
+            if (memory->size() < kDimensions) {
+                continue;
+            }
+            memory->resize(kDimensions);
+        } else {
+            auto& stored = std::get<Vectors::Stored>(first.value);
+            if (stored.count == 0) {
+                continue;
+            }
+            stored.count = 1;
+        }
+        made->byPath_.insert_or_assign(record.path, FirstWindows::Entry{record.bytes, record.modified, std::move(first)});
+    }
+    co_return std::shared_ptr<const FirstWindows>(std::move(made));
+}
+
 // ---- Decoding the windows ---------------------------------------------------------------------------
 
 std::vector<std::vector<float>> NativeAudioSearch::decodeWindows(const std::filesystem::path& url,

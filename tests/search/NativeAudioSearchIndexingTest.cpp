@@ -216,6 +216,63 @@ struct Library {
     fs::path sounds;
 };
 
+// Tagging reads a sound's first window by its file, from any thread, for as long as the file is unchanged
+// since it was embedded: from the records a run leaves and from another index's mapping of their cache,
+// which the windows keep after that index is gone.
+TEST(NativeAudioSearchIndexingTest, TheFirstWindowsAreReadByFileWhileTheFileIsUnchanged) {
+    Library library("first-windows");
+    const auto quiet = library.add("quiet", 0.1f);
+    const auto loud = library.add("loud", 0.6f);
+    // Twelve seconds, quiet for the first ten: its three windows differ, and the first is the quiet one.
+    const NativeAudioSearch::Document rising{"rising", library.sounds / "rising.wav"};
+    ts::Channels samples = ts::sine(1, 12 * 48000, 48000, 440, 0.1f);
+    for (std::size_t i = 10 * 48000; i < samples[0].size(); ++i) {
+        samples[0][i] *= 8;
+    }
+    ASSERT_TRUE(ts::writeSound(rising.url, samples, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const std::vector<NativeAudioSearch::Document> documents{quiet, loud, rising};
+    library.index(documents);
+
+    const auto read = [&](const char* when) {
+        SCOPED_TRACE(when);
+        NativeAudioSearch& index = *library.harness.index;
+        const auto windows = library.harness.run(index.firstWindows());
+        EXPECT_EQ(windows->size(), documents.size());
+        EXPECT_EQ(windows->modelIdentity(), index.modelIdentity());
+        std::vector<std::vector<float>> firsts;
+        for (const auto& document : documents) {
+            const auto all = library.harness.run(index.windowsOf(document.id));
+            const auto first = windows->of(document.url);
+            if (!first || all.empty()) {
+                ADD_FAILURE() << document.id << " has no first window";
+                continue;
+            }
+            EXPECT_EQ(*first, all.front()) << document.id;
+            firsts.push_back(*first);
+        }
+        EXPECT_EQ(library.harness.run(index.windowsOf("rising")).size(), 3u);
+        EXPECT_NE(library.harness.run(index.windowsOf("rising")).back(), windows->of(rising.url));
+        if (firsts.size() == documents.size()) {
+            EXPECT_NE(firsts[0], firsts[1]); // each sound its own
+        }
+        EXPECT_FALSE(windows->of(library.sounds / "never-indexed.wav"));
+        return windows;
+    };
+    const auto afterTheRun = read("after the run");
+    library.harness.index = library.harness.makeIndex();
+    const auto fromTheCache = read("read from the cache");
+    EXPECT_TRUE(library.harness.run(library.harness.index->status()).mapped);
+
+    // A file changed since has no first window in either; the others keep theirs, after the index too.
+    ASSERT_TRUE(
+        ts::writeSound(loud.url, ts::sine(1, 24000, 48000, 440, 0.6f), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    library.harness.index.reset();
+    EXPECT_FALSE(afterTheRun->of(loud.url));
+    EXPECT_FALSE(fromTheCache->of(loud.url));
+    EXPECT_TRUE(afterTheRun->of(quiet.url));
+    EXPECT_TRUE(fromTheCache->of(quiet.url));
+}
+
 TEST(NativeAudioSearchIndexingTest, ABatchSavesAfterTheFirstSoundAndEveryHundredTwentyEighth) {
     Library library("checkpoints");
     std::vector<NativeAudioSearch::Document> documents;

@@ -19,7 +19,12 @@
 #include "storage/library/LibraryStore.h"
 
 #include <algorithm>
+#include <atomic>
+#include <coroutine>
 #include <exception>
+#include <functional>
+#include <optional>
+#include <stop_token>
 #include <unordered_set>
 #include <utility>
 
@@ -87,6 +92,36 @@ struct Unlinked {
         job.onCompletion(*home, [handle] { handle.resume(); });
     }
     T await_resume() const { return job.result(); }
+};
+
+// `co_await EndedOrStopped{job, stop}`: waits, without handing it the waiting task's cancellation, until
+// a job started on its own has ended or `stop` is requested, whichever comes first.
+class EndedOrStopped {
+public:
+    EndedOrStopped(Job<void> job, std::stop_token stop)
+        : job_(std::move(job))
+        , stop_(std::move(stop)) {}
+
+    bool await_ready() const { return !job_.isValid() || job_.isDone() || stop_.stop_requested(); }
+    template <class Promise>
+    void await_suspend(std::coroutine_handle<Promise> handle) {
+        Executor* home = handle.promise().executor;
+        std::function<void()> wake = [woken = woken_, home, handle] {
+            if (!woken->exchange(true)) {
+                home->execute([handle] { handle.resume(); });
+            }
+        };
+        job_.onCompletion(*home, wake);
+        onStop_.emplace(stop_, std::move(wake));
+    }
+    void await_resume() { onStop_.reset(); }
+
+private:
+    Job<void> job_;
+    std::stop_token stop_;
+    // Whichever of the two wakes the task first resumes it; the other finds it woken.
+    std::shared_ptr<std::atomic<bool>> woken_ = std::make_shared<std::atomic<bool>>(false);
+    std::optional<std::stop_callback<std::function<void()>>> onStop_;
 };
 
 // The cached runs' progress: each call starts work on the main queue that, while the model lives,
@@ -300,6 +335,33 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
             model->raiseSearchMetadataRevision();
             if (!model->query().empty()) {
                 model->notifyChange();
+            }
+        }
+
+        // Tagging with the pair that searches by sound: a sound the index has embedded is tagged from its
+        // first window without running the audio tower again, so a running indexing run is let finish
+        // first (paused or stopped, it ends too); whatever it has not embedded the pair hears itself.
+        if (tagging.pair) {
+            Job<void> indexing;
+            std::shared_ptr<NativeAudioSearch> index;
+            {
+                const auto model = weakModel.lock();
+                if (!model || model->isShuttingDown()) {
+                    co_return;
+                }
+                if (model->content().audioIndexing) {
+                    indexing = model->content().audioIndexTask;
+                }
+                index = model->audioSearch();
+            }
+            co_await EndedOrStopped(std::move(indexing), stop);
+            if (stop.stop_requested()) {
+                throw CancellationError();
+            }
+            Task<std::shared_ptr<const NativeAudioSearch::FirstWindows>> reading = index->firstWindows();
+            std::shared_ptr<const NativeAudioSearch::FirstWindows> windows = co_await std::move(reading);
+            if (windows->size() > 0 && windows->modelIdentity() == tagging.pairIdentity) {
+                tagging.firstWindow = [windows](const std::filesystem::path& file) { return windows->of(file); };
             }
         }
 

@@ -110,7 +110,16 @@ std::optional<TaggingModel::Made> TaggingModel::classify(const std::filesystem::
     if (SoundClassifier::RequestPool* pool = pairPool()) {
         // A sound the pair heard with no label at the cut is kept as such (empty classes): hearing it
         // costs a pass of the audio tower, so it is not heard again while the file is unchanged.
-        std::optional<SoundClasses> classes = SoundClassifier::listen(file, *pool);
+        std::optional<SoundClasses> classes;
+        if (std::optional<std::vector<float>> heard =
+                options_.firstWindow ? options_.firstWindow(file) : std::nullopt) {
+            SoundClassifier::RequestPool once([shared = shared_, heard = std::move(*heard)] {
+                return std::make_unique<ClapSoundClassifier>(shared, heard);
+            });
+            classes = SoundClassifier::listen(file, once);
+        } else {
+            classes = SoundClassifier::listen(file, *pool);
+        }
         if (!classes) {
             return std::nullopt;
         }

@@ -8,6 +8,10 @@
 // the cosine of the sound with "the sound of <label words>") through `SoundClassifier` like any model
 // (the first 15 s, the 0.02 cut, packing). Otherwise the measured classifier tags, as it always did.
 //
+// A sound the sound index has embedded already is tagged from the index's first window, which is the
+// pair's embedding of the same first ten seconds: its file is still read (for the layout and the silence
+// check) but the audio tower does not run again.
+//
 // The pair is loaded by the first worker that needs it (the others wait for it), shared by every worker
 // of the run and let go with the run's last reference. A pair that does not load is remembered for the
 // rest of the process by its name, so that the next run expects the measured classifier's classes from
@@ -62,6 +66,9 @@ public:
         Classify measured;
         // Loads the pair; empty: `ClapSoundClassifier::load`. Throws when it cannot.
         Load load;
+        // The pair's embedding of a file's first ten seconds where the sound index holds it (none: the
+        // pair hears the file itself); empty: none for every file. Any thread.
+        std::function<std::optional<std::vector<float>>(const std::filesystem::path&)> firstWindow;
     };
 
     // Reads no model file's contents (the name comes from the folder's entries). Any thread.

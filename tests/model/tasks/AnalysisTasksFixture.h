@@ -85,6 +85,9 @@ protected:
             configuration.executor = &queue;
             configuration.pool = &pool;
             configuration.loaders = soundModels.loaders();
+            if (adjustSoundLoaders) {
+                adjustSoundLoaders(configuration.loaders);
+            }
         };
         model = NativeLibraryModel::make(queue, std::move(real), folder);
         model->onChange = [this] {
@@ -209,6 +212,8 @@ protected:
     std::optional<std::filesystem::path> soundModelFolder;
     std::vector<std::string> pairLabels;
     TaggingModel::Load loadPair; // empty: the real loader
+    // Changes the sound index's loaders (for instance its audio model for a pair) before it is made.
+    std::function<void(NativeAudioSearch::Loaders&)> adjustSoundLoaders;
     Gate measureGate;
     Gate classifyGate;
     std::atomic<int> measured{0};

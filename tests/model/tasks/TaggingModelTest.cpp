@@ -1,5 +1,6 @@
 #include "AnalysisTasksFixture.h"
 #include "TemporaryFolder.h"
+#include "inference/ClapTowers.h"
 #include "model/LibraryPools.h"
 #include "model/tasks/TaggingModel.h"
 #include "platform/Diagnostics.h"
@@ -7,6 +8,7 @@
 #include "search/ClapHubFolder.h"
 #include "search/ClapPairReference.h"
 #include "search/ClapSoundClassifier.h"
+#include "search/NativeCLAPTokenizer.h"
 #include "storage/analysis/AnalysisCaches.h"
 #include "storage/analysis/MeasuredSoundModel.h"
 #include "platform/TextEmbedding.h"
@@ -71,6 +73,44 @@ fs::path lookalikePair(const fs::path& folder) {
 std::optional<SoundClasses> pairClasses(const fs::path& pair, const fs::path& file) {
     const auto shared = ClapSoundClassifier::load(pair, kPairLabels);
     SoundClassifier::RequestPool pool([shared] { return std::make_unique<ClapSoundClassifier>(shared); });
+    return SoundClassifier::classify(file, pool);
+}
+
+// An audio window that leans to `label` as far as the pair can tell `labels` apart (random weights give
+// every phrase nearly the same embedding): the unit vector from the other labels' mean to the label's.
+std::vector<float> leaningTo(const fs::path& pair, const std::vector<std::string>& labels, const std::string& label) {
+    const auto text = inference::ClapTextTower::load(pair);
+    NativeCLAPTokenizer tokenizer(pair);
+    std::vector<double> direction;
+    for (const std::string& each : labels) {
+        const auto [ids, mask] = tokenizer.encode(ClapSoundClassifier::phrase(each));
+        const auto length = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), 1));
+        const std::vector<float> embedding = text.embed(std::span(ids).first(length));
+        direction.resize(embedding.size(), 0.0);
+        const double weight = each == label ? 1.0 : -1.0 / static_cast<double>(labels.size() - 1);
+        for (std::size_t k = 0; k < embedding.size(); ++k) {
+            direction[k] += weight * embedding[k];
+        }
+    }
+    double squares = 0;
+    for (const double value : direction) {
+        squares += value * value;
+    }
+    std::vector<float> window;
+    for (const double value : direction) {
+        window.push_back(static_cast<float>(value / std::sqrt(squares)));
+    }
+    return window;
+}
+
+// The classes the pair gives a file heard as `window` (none: heard by the pair itself), with `labels`.
+std::optional<SoundClasses> classesHeardAs(const fs::path& pair, const std::vector<std::string>& labels,
+                                           const fs::path& file, const std::optional<std::vector<float>>& window) {
+    const auto shared = ClapSoundClassifier::load(pair, labels);
+    SoundClassifier::RequestPool pool([&] {
+        return window ? std::make_unique<ClapSoundClassifier>(shared, *window)
+                      : std::make_unique<ClapSoundClassifier>(shared);
+    });
     return SoundClassifier::classify(file, pool);
 }
 
@@ -241,6 +281,64 @@ TEST(TaggingModel, thePairLoadsOnceForEveryWorkerAndGoesWithTheModel) {
     }
 }
 
+// A sound the index has embedded is tagged from the index's first window, without the audio tower: given
+// the window of another sound it gives that sound's classes. A silent file is still silence, whatever the
+// window, and a file the index does not hold is heard by the pair itself.
+TEST(TaggingModel, aSoundTheIndexHoldsIsTaggedFromItsFirstWindow) {
+    REQUIRE_TAGGING_PAIR();
+    const fs::path pair = taggingPair().folder;
+    testing::TemporaryFolder scratch("tagging-first-window");
+    const fs::path tone = scratch / "tone.wav";
+    const fs::path silent = scratch / "silent.wav";
+    const fs::path unheld = scratch / "unheld.wav";
+    constexpr int kRate = 48000;
+    ASSERT_TRUE(test_sounds::writeSound(tone, test_sounds::sine(1, kRate, kRate, 440, 0.5f), kRate,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(test_sounds::writeSound(unheld, test_sounds::sine(1, kRate, kRate, 3000, 0.5f), kRate,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(test_sounds::writeSound(silent, test_sounds::silence(1, kRate), kRate,
+                                        SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    std::vector<std::string> labels = kPairLabels;
+    labels.push_back("silence");
+    const auto classesWith = [&](const fs::path& file, const std::optional<std::vector<float>>& window) {
+        return classesHeardAs(pair, labels, file, window);
+    };
+    const std::vector<float> thunder = leaningTo(pair, labels, "thunder");
+    const auto heardItself = classesWith(tone, std::nullopt);
+    const auto heardAsThunder = classesWith(tone, thunder);
+    ASSERT_TRUE(heardItself && heardAsThunder);
+    const auto thunderOf = [](const SoundClasses& classes) {
+        const auto confidences = classes.confidences();
+        return confidences.contains("thunder") ? confidences.at("thunder") : 0.0;
+    };
+    // Far enough apart that the classes below tell which was heard.
+    ASSERT_GT(thunderOf(*heardAsThunder), thunderOf(*heardItself) + 0.005);
+
+    std::atomic<int> measuredCalls{0};
+    std::atomic<int> asked{0};
+    TaggingModel::Options options = measuredOnly(pair, measuredCalls);
+    options.labels = labels;
+    options.firstWindow = [&](const fs::path& file) -> std::optional<std::vector<float>> {
+        ++asked;
+        return file == unheld ? std::nullopt : std::optional(thunder);
+    };
+    TaggingModel model(std::move(options));
+    const auto classesOf = [&](const fs::path& file) {
+        const auto made = model.classify(file);
+        return made ? std::optional(made->classes) : std::nullopt;
+    };
+
+    const auto fromWindow = classesOf(tone);
+    ASSERT_TRUE(fromWindow);
+    expectNear(*fromWindow, *heardAsThunder);
+    EXPECT_EQ(classesOf(silent), SoundClasses::fromConfidences({{"silence", 1.0}}));
+    const auto unheldClasses = classesOf(unheld);
+    ASSERT_TRUE(unheldClasses);
+    expectNear(*unheldClasses, *classesWith(unheld, std::nullopt));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(measuredCalls, 0);
+}
+
 // The trained pair of the hub's cache hears what a made sound is: a steady tone is a beep, a noise is not, and
 // a file with nothing in it is silence.
 TEST(TaggingModel, theTrainedPairHearsAToneAsABeepNoiseAsSomethingElseAndNothingAsSilence) {
@@ -390,6 +488,66 @@ TEST_F(TaggingRunTest, theIndexsPairTagsAndTheMeasuredClassifierRemakesItsClasse
 // A sound heard without any label at the cut is kept in the classes cache as such, by the model that
 // heard it, so that the next pass does not hear it again; it has no classes. A file that could not be
 // heard is tried again.
+// A tagging run lets a running indexing run finish and then tags each sound the index embedded from the
+// index's first window (here a model that embeds every window as one leaning to thunder), without the
+// audio tower; the next pass finds the classes current.
+TEST_F(TaggingRunTest, theSoundsTheIndexEmbedsAreTaggedFromItsWindowsAfterItsRun) {
+    REQUIRE_TAGGING_PAIR();
+    const fs::path pair = taggingPair().folder;
+    pairLabels = kPairLabels;
+    const std::vector<float> thunder = leaningTo(pair, pairLabels, "thunder");
+    std::atomic<int> embedded{0};
+    adjustSoundLoaders = [&](NativeAudioSearch::Loaders& loaders) {
+        loaders.loadHubAudioModel = [&](const fs::path&) -> NativeAudioSearch::Predictor {
+            return [&](const ModelFeatures&) {
+                ++embedded;
+                return audio_search_test::FakeModels::output(thunder);
+            };
+        };
+    };
+    const std::vector<std::string> rels{"Pack/low.wav", "Pack/high.wav"};
+    writeSound(rels[0], 0.5f, 44100);
+    writeSound(rels[1], 0.2f, 22050);
+    reopen(pair);
+    // The indexing run waits while the user is active (for an hour of the stepped clock), and the pass,
+    // measuring done, waits for it rather than tagging.
+    model->audioSearch()->holdIndexing(3600);
+    measureGate.close();
+    takeLibrary(rels);
+    ASSERT_TRUE(model->startAudioAnalysis());
+    measureGate.open();
+    ASSERT_TRUE(queue.runUntil([this] { return measured == 2 && auditIdle(); }));
+    EXPECT_FALSE(passEnded());
+    EXPECT_EQ(embedded, 0);
+    EXPECT_TRUE(model->content().soundClasses.empty());
+    EXPECT_FALSE(hasActivity(AnalysisTasks::kListenActivity));
+    // Stopped while it waits, the pass ends then (the next pass it leaves pending waits in its turn).
+    const Job<void> waiting = model->analysisTask();
+    model->smartSearch().cancelAnalysisPass();
+    ASSERT_TRUE(queue.runUntil([&] { return waiting.isDone() && auditIdle(); }));
+    EXPECT_EQ(embedded, 0);
+    EXPECT_TRUE(model->content().soundClasses.empty());
+    queue.advance(3601);
+    settlePass();
+    EXPECT_FALSE(model->content().audioIndexing);
+    EXPECT_EQ(embedded, 2);
+    EXPECT_EQ(classified, 0);
+    const auto& classes = model->content().soundClasses;
+    ASSERT_EQ(classes.size(), rels.size());
+    for (const std::string& rel : rels) {
+        SCOPED_TRACE(rel);
+        const auto fromWindow = classesHeardAs(pair, pairLabels, library / rel, thunder);
+        const auto heardItself = classesHeardAs(pair, pairLabels, library / rel, std::nullopt);
+        ASSERT_TRUE(fromWindow && heardItself);
+        ASSERT_GT(fromWindow->confidences().at("thunder"), heardItself->confidences().at("thunder") + 0.005);
+        expectNear(classes.at(idOf(rel)), *fromWindow);
+    }
+    model->startAnalysisPass();
+    settlePass();
+    EXPECT_EQ(model->content().soundClasses, classes);
+    EXPECT_EQ(embedded, 2);
+}
+
 TEST_F(TaggingRunTest, aSoundHeardWithoutClassesIsKeptAsSuchAndNotHeardAgain) {
     const std::vector<std::string> rels{"Pack/faint.wav", "Pack/loud.wav", "Pack/bad.wav"};
     reopen(std::nullopt);
