@@ -13,6 +13,8 @@
 //       the sound index's first analysis over <count> sound files it makes (0.5 to 25 seconds, 44.1 and
 //       48 kHz, mono and stereo) on the shared pool: files per second; then the sounds' classes from the
 //       same pair, from the index's first windows and heard by the pair itself.
+//   ClapInferenceBench --sounds <folder>... [--model <folder>]
+//       the same over the recorded sounds in the folders (WAV, Ogg and FLAC, recursively).
 
 #include "BenchMachine.h"
 #include "inference/ClapTowers.h"
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,6 +48,7 @@
 #include <random>
 #include <sched.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -213,13 +217,29 @@ int runComparison(const fs::path& folder, inference::Precision precision) {
     return 0;
 }
 
-int runFirstPass(std::size_t count, const fs::path& folder) {
+int runFirstPass(std::size_t count, const fs::path& folder, const std::vector<fs::path>& recorded) {
     const fs::path sounds = fs::temp_directory_path() / ("zav-clap-bench-sounds-" + std::to_string(count));
-    fs::create_directories(sounds);
     std::vector<NativeAudioSearch::Document> documents;
+    // Recorded sounds instead of made ones: every WAV, Ogg and FLAC file under the folders given.
+    for (const fs::path& root : recorded) {
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            std::string extension = entry.path().extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (entry.is_regular_file() && (extension == ".wav" || extension == ".ogg" || extension == ".flac")) {
+                documents.push_back({entry.path().string(), entry.path()});
+            }
+        }
+    }
+    if (!recorded.empty()) {
+        count = documents.size();
+    }
+    if (recorded.empty()) {
+        fs::create_directories(sounds);
+    }
     std::mt19937 generator(11);
     std::uniform_real_distribution<double> seconds(0.5, 25);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; recorded.empty() && i < count; ++i) {
         const fs::path file = sounds / ("sound-" + std::to_string(i) + ".wav");
         if (!fs::exists(file)) {
             const double rate = i % 3 == 0 ? 44'100 : 48'000;
@@ -295,6 +315,7 @@ int runFirstPass(std::size_t count, const fs::path& folder) {
 int main(int argc, char** argv) {
     std::optional<fs::path> chosen;
     std::optional<std::size_t> firstPass;
+    std::vector<fs::path> recorded;
     auto precision = inference::Precision::half;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -305,11 +326,17 @@ int main(int argc, char** argv) {
             precision = std::string(argv[++i]) == "half" ? inference::Precision::half : inference::Precision::single;
         } else if (argument == "--first-pass" && i + 1 < argc) {
             firstPass = std::stoul(argv[++i]);
+        } else if (argument == "--sounds" && i + 1 < argc) {
+            firstPass = firstPass.value_or(0);
+            while (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--") {
+                recorded.emplace_back(argv[++i]);
+            }
         } else {
-            std::cerr << "usage: ClapInferenceBench [--model <folder>] [--precision half|single] [--first-pass <count>]\n";
+            std::cerr << "usage: ClapInferenceBench [--model <folder>] [--precision half|single] [--first-pass <count>]"
+                         " [--sounds <folder>...]\n";
             return 2;
         }
     }
     const fs::path folder = modelFolder(chosen);
-    return firstPass ? runFirstPass(*firstPass, folder) : runComparison(folder, precision);
+    return firstPass ? runFirstPass(*firstPass, folder, recorded) : runComparison(folder, precision);
 }
