@@ -1,9 +1,9 @@
 // Search by sound over a large library: one query scored against 250,000 sounds of three 512-value
 // windows (exact, on 1 and on 8 threads), the half-precision copy searches estimate from, the same
 // vectors in FAISS's exact inner-product index as the reference, a whole `search` (with estimates and
-// without) and a whole `similarSounds` over a mapped cache file of that size, a whole `search` over
-// 250,000 sounds as long as recorded sound effects are (most of one window), and indexing throughput in
-// sounds per second with the shipped models.
+// without), a whole `similarSounds` and the first windows a tagging run takes over a mapped cache file
+// of that size, a whole `search` over 250,000 sounds as long as recorded sound effects are (most of one
+// window), and indexing throughput in sounds per second with the shipped models.
 
 #include "model/SoundIDSet.h"
 #include "platform/AtomicFile.h"
@@ -580,6 +580,23 @@ void BM_SearchMappedIndexReadByID(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
 }
 BENCHMARK(BM_SearchMappedIndexReadByID)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// The first windows of the mapped index's 250,000 sounds as a tagging run takes them (on the index's
+// executor, which answers no search meanwhile), and one sound's window read from them by its file.
+void BM_FirstWindowsTaken(benchmark::State& state) {
+    MappedIndex& mapped = MappedIndex::shared();
+    std::size_t taken = 0;
+    for (auto _ : state) {
+        const auto windows = runOn(mapped.main, mapped.index->firstWindows());
+        taken = windows->size();
+        benchmark::DoNotOptimize(windows.get());
+    }
+    if (taken != kSounds) {
+        state.SkipWithError("not every sound's first window was taken");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSounds));
+}
+BENCHMARK(BM_FirstWindowsTaken)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The first search right after the records change, here a new index that has just read the mapped
 // 250,000-sound cache (as after loading; an indexing checkpoint maps the cache again the same way), with
