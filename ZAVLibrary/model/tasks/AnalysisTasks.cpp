@@ -341,7 +341,13 @@ Task<void> AnalysisTasks::runSoundAnalysis(std::weak_ptr<LibraryModelContext> we
         // Tagging with the pair that searches by sound: a sound the index has embedded is tagged from its
         // first window without running the audio tower again, so a running indexing run is let finish
         // first (paused or stopped, it ends too); whatever it has not embedded the pair hears itself.
+        bool pairFolder = false;
         if (tagging.pair) {
+            // It looks at the folder: in the background.
+            auto look = [folder = *tagging.pair] { return NativeAudioSearch::isHubFolder(folder); };
+            pairFolder = co_await runOn(background, std::move(look));
+        }
+        if (pairFolder) {
             Job<void> indexing;
             std::shared_ptr<NativeAudioSearch> index;
             {

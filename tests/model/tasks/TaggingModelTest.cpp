@@ -548,6 +548,19 @@ TEST_F(TaggingRunTest, theSoundsTheIndexEmbedsAreTaggedFromItsWindowsAfterItsRun
     EXPECT_EQ(embedded, 2);
 }
 
+// The measured classifier needs nothing of the index: its tagging run does not wait for indexing.
+TEST_F(TaggingRunTest, withoutAPairTheTaggingRunDoesNotWaitForIndexing) {
+    reopen(std::nullopt); // the program's own sound model
+    const std::vector<std::string> rels{"Pack/a.wav", "Pack/b.wav"};
+    model->audioSearch()->holdIndexing(3600);
+    takeLibrary(rels);
+    ASSERT_TRUE(model->startAudioAnalysis());
+    settlePass();
+    EXPECT_TRUE(model->content().audioIndexing);
+    EXPECT_EQ(classified, 2);
+    EXPECT_EQ(model->content().soundClasses.size(), rels.size());
+}
+
 TEST_F(TaggingRunTest, aSoundHeardWithoutClassesIsKeptAsSuchAndNotHeardAgain) {
     const std::vector<std::string> rels{"Pack/faint.wav", "Pack/loud.wav", "Pack/bad.wav"};
     reopen(std::nullopt);
