@@ -15,6 +15,7 @@
 #include "search/NativeSearchEntry.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -582,12 +583,14 @@ void BM_SearchMappedIndexReadByID(benchmark::State& state) {
 BENCHMARK(BM_SearchMappedIndexReadByID)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // The first windows of the mapped index's 250,000 sounds as a tagging run takes them (on the index's
-// executor, which answers no search meanwhile), and one sound's window read from them by its file.
+// executor, which answers no search meanwhile) and the memory they hold.
 void BM_FirstWindowsTaken(benchmark::State& state) {
     MappedIndex& mapped = MappedIndex::shared();
     std::size_t taken = 0;
     for (auto _ : state) {
+        const std::size_t before = ::mallinfo2().uordblks;
         const auto windows = runOn(mapped.main, mapped.index->firstWindows());
+        state.counters["held_MB"] = static_cast<double>(::mallinfo2().uordblks - before) / 1e6;
         taken = windows->size();
         benchmark::DoNotOptimize(windows.get());
     }
