@@ -16,6 +16,13 @@ inline double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// Processor time of the whole process (every thread), in seconds.
+inline double processSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The 1, 5 and 15 minute load averages, as /proc/loadavg gives them.
 inline std::string loadAverage() {
     std::ifstream in("/proc/loadavg");

@@ -266,6 +266,7 @@ int runFirstPass(std::size_t count, const fs::path& folder, const std::vector<fs
     configuration.clock = &main;
     auto index = NativeAudioSearch::create(std::move(configuration));
     const auto start = std::chrono::steady_clock::now();
+    const double processorAtStart = bench::processSeconds();
     int failed = 0;
     auto job = spawn(main, index->indexDocuments(documents, [&](NativeAudioSearch::IndexProgress progress) -> Task<void> {
         failed = progress.failed;
@@ -273,8 +274,11 @@ int runFirstPass(std::size_t count, const fs::path& folder, const std::vector<fs
     }));
     main.runUntil([&] { return job.isDone(); }, MainQueue::Seconds(7200));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("first analysis: %zu files (%d unreadable) in %.2f s: %.1f files/s; load average at the end: %s\n",
-                count, failed, wall, static_cast<double>(count) / wall, loadAverage().c_str());
+    const double processor = bench::processSeconds() - processorAtStart;
+    std::printf("first analysis: %zu files (%d unreadable) in %.2f s: %.1f files/s, %.1f processor-s (%.1f of "
+                "the allowed cores busy on average); load average at the end: %s\n",
+                count, failed, wall, static_cast<double>(count) / wall, processor, processor / wall,
+                loadAverage().c_str());
 
     // Then the sounds' classes from the same pair, on the shared pool: from the index's first windows, as
     // the tagging run after an indexing run does, and with the pair hearing every sound itself.
