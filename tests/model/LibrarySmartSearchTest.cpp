@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,21 @@ protected:
         saveSoundIndex({library[0], library[1]}, {library[2], library[3]});
         model->content().audioValidIDs = {library[0].id, library[1].id, library[2].id, library[3].id};
     }
+    // The rain library over a hub cache in the test's folder whose only CLAP pair, the fused one, has its
+    // weights cut short (laid out as the hub lays out a snapshot); returns the pair's folder, which the
+    // sound index uses. The cache variable is the test's until it ends.
+    std::filesystem::path openRainLibraryOverACutShortHubPair() {
+        const std::filesystem::path model = folder / "hub" / "models--laion--clap-htsat-fused";
+        const std::filesystem::path pair = model / "snapshots" / "0123abcd";
+        test::writeCutShortClapPair(pair);
+        std::filesystem::create_directories(model / "refs");
+        std::ofstream(model / "refs" / "main") << "0123abcd";
+        hubCache.emplace("HF_HUB_CACHE", (folder / "hub").string());
+        setClapModelFolder(std::nullopt);
+        keepHubPair = true;
+        openRainLibrary();
+        return pair;
+    }
     // Sets the query and runs the smart search for it to its end.
     std::optional<Job<void>> searchFor(const std::string& query) {
         model->setQuery(query);
@@ -35,6 +51,7 @@ protected:
     }
 
     std::vector<LibrarySnapshot::Item> library;
+    std::optional<ScopedVariable> hubCache;
 };
 
 TEST_F(LibrarySmartSearchTest, aChangedQueryClearsTheScoresAndShowsTheLocalStatusWithoutACallback) {
@@ -104,26 +121,10 @@ TEST_F(LibrarySmartSearchTest, aRunStoresMeaningAndSoundScoresAndSaysWhatItUsed)
     EXPECT_EQ(model->semanticVersion(), version + 2);
 }
 
-// Writes into the hub cache `cache` the fused pair with its weights cut short, as the hub lays out a
-// snapshot; returns the snapshot's folder.
-std::filesystem::path writeCutShortHubPair(const std::filesystem::path& cache) {
-    const std::filesystem::path model = cache / "models--laion--clap-htsat-fused";
-    const std::filesystem::path pair = model / "snapshots" / "0123abcd";
-    test::writeCutShortClapPair(pair);
-    std::filesystem::create_directories(model / "refs");
-    std::ofstream(model / "refs" / "main") << "0123abcd";
-    return pair;
-}
-
 // The hub's cache holds a CLAP pair whose weights are cut short: the warm-up finds it out (loading its
 // text tower), and the next search is answered by the program's own model, which indexed the library.
 TEST_F(LibrarySmartSearchTest, aPairThatDoesNotLoadGivesWayToTheProgramsOwnModelFromTheNextSearch) {
-    const std::filesystem::path cache = folder / "hub";
-    const std::filesystem::path pair = writeCutShortHubPair(cache);
-    const ScopedVariable hubCache("HF_HUB_CACHE", cache.string());
-    setClapModelFolder(std::nullopt);
-    keepHubPair = true;
-    openRainLibrary();
+    const std::filesystem::path pair = openRainLibraryOverACutShortHubPair();
     ASSERT_EQ(model->audioSearch()->directory(), pair);
 
     model->warmUpSmartSearch();
@@ -144,12 +145,7 @@ TEST_F(LibrarySmartSearchTest, aPairThatDoesNotLoadGivesWayToTheProgramsOwnModel
 // sounds are those of the index that answers now: none (the sounds read as not analysed) until that index
 // is restored, then the ones it holds; the search by sound scores those alone.
 TEST_F(LibrarySmartSearchTest, whenAPairGivesWayTheAnalysedSoundsAreThoseOfTheIndexThatAnswers) {
-    const std::filesystem::path cache = folder / "hub";
-    const std::filesystem::path pair = writeCutShortHubPair(cache);
-    const ScopedVariable hubCache("HF_HUB_CACHE", cache.string());
-    setClapModelFolder(std::nullopt);
-    keepHubPair = true;
-    openRainLibrary();
+    const std::filesystem::path pair = openRainLibraryOverACutShortHubPair();
     model->content().audioValidIDs.clear();
     ASSERT_EQ(model->audioSearch()->directory(), pair);
     // The pair's index is restored: it holds every sound.

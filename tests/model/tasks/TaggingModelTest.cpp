@@ -408,6 +408,13 @@ protected:
         soundModelFolder = std::move(soundFolder);
         openModel();
     }
+    // The real loader, counting its loads in `loads`.
+    void countPairLoadsIn(std::atomic<int>& loads) {
+        loadPair = [&loads](const fs::path& folder, std::vector<std::string> labels) {
+            ++loads;
+            return ClapSoundClassifier::load(folder, std::move(labels));
+        };
+    }
     std::map<std::string, std::string> storedModels() {
         std::map<std::string, std::string> models;
         for (const auto& [id, entry] : AnalysisCaches::readAnalysisCache(*model->library().classesCacheURL(), library)) {
@@ -443,10 +450,7 @@ TEST_F(TaggingRunTest, theIndexsPairTagsAndTheMeasuredClassifierRemakesItsClasse
     };
 
     std::atomic<int> loads{0};
-    loadPair = [&loads](const fs::path& folder, std::vector<std::string> labels) {
-        ++loads;
-        return ClapSoundClassifier::load(folder, std::move(labels));
-    };
+    countPairLoadsIn(loads);
     reopen(pair);
     takeLibrary(rels);
     settlePass();
@@ -617,10 +621,7 @@ TEST_F(TaggingRunTest, aSoundHeardWithoutClassesIsKeptAsSuchAndNotHeardAgain) {
         ASSERT_TRUE(heard->packed.empty()) << "a label of the thousand stands out";
     }
     std::atomic<int> loads{0};
-    loadPair = [&loads](const fs::path& folder, std::vector<std::string> labels) {
-        ++loads;
-        return ClapSoundClassifier::load(folder, std::move(labels));
-    };
+    countPairLoadsIn(loads);
     reopen(pair);
     takeLibrary(tones);
     settlePass();
